@@ -1,0 +1,26 @@
+# Stamps an executable with the fixed version record (four 16-bit words) in an
+# ELF section of its own, read back by GetFileVersion(). Without VERSION the
+# project version is used.
+set(VARNEL_VERSION_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/version_record.cpp.in)
+
+function(varnel_version_record target)
+  cmake_parse_arguments(ARG "" "VERSION" "" ${ARGN})
+  if(ARG_VERSION)
+    set(version ${ARG_VERSION})
+  else()
+    set(version ${PROJECT_VERSION})
+  endif()
+  string(REPLACE "." ";" words "${version}")
+  list(LENGTH words count)
+  while(count LESS 4)
+    list(APPEND words 0)
+    math(EXPR count "${count} + 1")
+  endwhile()
+  list(GET words 0 VERSION_MAJOR)
+  list(GET words 1 VERSION_MINOR)
+  list(GET words 2 VERSION_BUILD)
+  list(GET words 3 VERSION_REVISION)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_record.cpp)
+  configure_file(${VARNEL_VERSION_TEMPLATE} ${out} @ONLY)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

@@ -1,0 +1,20 @@
+// The error logger and its two helpers.
+#pragma once
+
+#include <string>
+
+#include "platform/variant.h"
+
+namespace varnel {
+
+// Appends the stamped line to err.log in the program folder and offers it to
+// the central log table on CnSql. On return `text` holds the line as written.
+void ErrLogOut(std::string& text, const platform::Variant& flag);
+
+// Doubles apostrophes and removes NUL, CR and LF, in place; returns the result.
+std::string SqlStrConv(std::string& text);
+
+// "major.minor.revision" of the executable, or Empty when it has no version.
+platform::Variant ExeVerGet(const std::string& path);
+
+}  // namespace varnel

@@ -1,0 +1,26 @@
+// Our reader and writer of the private-profile (INI) layout, with the
+// semantics of the Windows functions it replaces. Files are in the ANSI code
+// page; section and key names match without regard to case.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace varnel::platform {
+
+// Whole number of the key, or `default_value` when the file, section or key is
+// missing or the value is empty.
+std::int32_t GetPrivateProfileInt(std::string_view section, std::string_view key,
+                                  std::int32_t default_value, std::string_view file);
+
+// Text of the key (trimmed, quotes removed, at most 255 characters), or the
+// default when the file, section or key is missing.
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view default_value, std::string_view file);
+
+// Sets the key, creating file and section when missing; false on failure.
+bool WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, std::string_view file);
+
+}  // namespace varnel::platform
