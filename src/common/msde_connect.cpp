@@ -1,0 +1,182 @@
+#include "common/msde_connect.h"
+
+#include <string>
+#include <string_view>
+
+#include "common/credentials.h"
+#include "common/log.h"
+#include "common/sql_quote.h"
+#include "common/state.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "platform/utf8.h"
+
+namespace varnel {
+namespace {
+
+using platform::Variant;
+using platform::db::Recordset;
+
+constexpr int kRetryLimit = 10;
+
+// Thrown once the failure is logged: the procedure ends with -1.
+struct Failed {};
+
+struct GroupRule {
+  std::size_t prefix;  // characters compared; 10 compares the whole number
+  std::string_view digits;
+  std::string_view group;
+};
+
+constexpr GroupRule kGroupRules[] = {
+    {7, "0000120", "KAVU"},      {7, "0000080", "PALOS"},       {7, "0000117", "TOMINARE"},
+    {7, "0000125", "SEBRI"},     {7, "0000127", "VENTOKA"},     {7, "0000131", "DARMO"},
+    {10, "2222222222", "SEBRI"}, {10, "3333333333", "VENTOKA"}, {10, "0000000000", "PALOS"},
+    {6, "000030", "FILUS"},      {7, "0000156", "VZ"},
+};
+
+bool MatchesRule(const std::string& member, const GroupRule& rule) {
+  if (rule.prefix == 10) return member == rule.digits;
+  return platform::Left(member, rule.prefix) == rule.digits;
+}
+
+std::string StoreVariableQuery(const std::string& member, std::string_view code_piece) {
+  return std::string(" SELECT ") + " 変数" + " FROM 変数テーブル" + " WHERE 会員番号='" +
+         SqlQuote(member) + "'" + std::string(code_piece) + " ;";
+}
+
+bool FirstValueIs(const Recordset& rs, std::string_view text) {
+  return rs.RecordCount() > 0 && rs("変数").Equals(text);
+}
+
+void Log(const std::string& message) {
+  std::string line = platform::ExeName() + "(MsdeConnect):" + message;
+  ErrLogOut(line, "YES");
+}
+
+}  // namespace
+
+Variant MsdeConnect() {
+  CommonState& s = State();
+  int retries = 0;
+  std::string marker;
+  std::string sql;
+
+  // One statement of the procedure. A failed connection runs the same
+  // statement again at once; any other error ends the procedure.
+  auto run = [&](auto&& statement) {
+    for (;;) {
+      try {
+        statement();
+        return;
+      } catch (...) {
+        platform::Error e = platform::CaughtError();
+        if (e.Number() != platform::kEFail) {
+          Log(e.Description() + " " + sql + " " + marker);
+          throw Failed{};
+        }
+        if (retries == kRetryLimit) {
+          Log("DB接続ﾄﾗｲ失敗");
+          throw Failed{};
+        }
+        ++retries;
+        Log("DB接続ﾄﾗｲ " + std::to_string(retries) + " 回");
+      }
+    }
+  };
+
+  try {
+    Recordset kanri;
+    run([&] {
+      sql = "select * from 管理テーブル";
+      kanri = s.CnMdb.Execute(sql);
+    });
+    std::string member;
+    run([&] { member = platform::FormatZeroPadded(Variant(kanri("会員番号").ToText()), 10); });
+
+    s.GroupCode.clear();
+    bool matched = false;
+    for (const GroupRule& rule : kGroupRules) {
+      if (MatchesRule(member, rule)) {
+        s.GroupCode = std::string(rule.group);
+        matched = true;
+        break;
+      }
+    }
+
+    Recordset rs;
+    auto query = [&](std::string_view code_piece) {
+      run([&] {
+        sql = StoreVariableQuery(member, code_piece);
+        rs = s.CnMdb.Execute(sql);
+      });
+    };
+    if (!matched) {
+      query(" AND コード='31001'");
+      run([&] {
+        if (FirstValueIs(rs, "tervin")) s.GroupCode = "TERVIN";
+      });
+      query(" AND コード='61005'");
+      run([&] {
+        if (FirstValueIs(rs, "1")) s.GroupCode = "WANDEL";
+      });
+    }
+    query(" AND コード='90027'");
+    run([&] {
+      if (FirstValueIs(rs, "1")) s.Hensu90027Flg = "1";
+    });
+    query(" AND コード='90014'");
+    run([&] {
+      if (FirstValueIs(rs, "1")) s.CtiFlg = "1";
+    });
+
+    query(" AND コード='00004'");
+    marker = "1";
+    s.SvDb.clear();
+    run([&] {
+      if (rs.RecordCount() > 0) {
+        marker = "2";
+        const Variant& v = rs("変数");
+        if (!v.IsNull() && !v.ToText().empty()) s.SvDb = v.ToText();
+      }
+    });
+    marker = "3";
+
+    run([&] {
+      if (s.CnMsde.State() == platform::db::adStateOpen) s.CnMsde.Close();
+    });
+    if (s.SvDb != "SVDB" && !s.SvDb.empty()) {
+      run([&] {
+        s.CnMsde.Open(std::string("Provider=SQLOLEDB;") +
+                          "Initial Catalog=borkelSQL;User ID=sa;Password=" +
+                          GetCredential(kInStorePassword) + ";" + "Network Address=" + s.SvDb + ";",
+                      "", "", -1);
+      });
+      run([&] { s.CnMsde.SetCursorLocation(platform::db::adUseClient); });
+    }
+    marker = "4";
+
+    run([&] { s.NewTaxRate = kanri("新消費税率").ToInt16(); });
+    run([&] { s.OldTaxRate = kanri("旧消費税率").ToInt16(); });
+    run([&] { s.NewTaxStart = kanri("新消費税開始日").ToDate(); });
+    run([&] { s.MarumeKbn = kanri("丸め区分").ToInt16(); });
+    s.HasuKbn.clear();
+    run([&] {
+      const Variant& v = kanri("端数処理区分");
+      if (!v.IsNull()) s.HasuKbn = v.ToText();
+    });
+  } catch (const Failed&) {
+    return Variant(-1);
+  }
+
+  // A probe: the second management table may be missing, which is no error.
+  try {
+    s.CnMdb.Execute(std::string(" SELECT") + " *" + " FROM Borkel2管理" + " ;");
+    s.Kanri2Flg = "1";
+  } catch (...) {
+    s.Kanri2Flg = "0";
+  }
+  return Variant(0);
+}
+
+}  // namespace varnel
