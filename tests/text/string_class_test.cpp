@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/utf8.h"
+
 namespace varnel {
 namespace {
 
@@ -64,6 +66,28 @@ TEST(StringClass, CountsCharactersNotBytes) {
   s.Append("a");
   EXPECT_EQ(s.BufferLength(), 8);
   EXPECT_EQ(s.Text(), "ｶﾅ漢字a");
+}
+
+TEST(StringClass, CountsMixedWidthsLikeThePlatform) {
+  // one- to four-byte characters at every offset within eight-byte words
+  const std::string mixed = "aé自😀ｶb漢字😀😀xyzé";
+  for (std::size_t skip = 0; skip < platform::CharCount(mixed); ++skip) {
+    std::string text = platform::Mid(mixed, skip + 1, mixed.size()) + mixed;
+    StringClass s;
+    s.BufSize(1);
+    s.Append(text);
+    EXPECT_EQ(s.BufferLength(), static_cast<std::int64_t>(platform::CharCount(text))) << skip;
+  }
+}
+
+TEST(StringClass, CharacterSplitAcrossPiecesCountsOnce) {
+  StringClass s;
+  s.BufSize(1);
+  s.Append("\xE3\x81");  // the first two bytes of あ
+  s.Append("\x82");
+  s.Append("b");
+  EXPECT_EQ(s.Text(), "あb");
+  EXPECT_EQ(s.BufferLength(), 2);
 }
 
 }  // namespace
