@@ -1,0 +1,171 @@
+// Kelvar on the demo store, on a virtual display: the time from process start
+// to the window shown, from the click on "実行" to the process end, and the
+// peak resident memory. Medians of several rounds; the store is seeded afresh
+// for each round.
+// Usage: bench_kelvar_startup [rounds] [path of scripts/demo-store]
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Xlib and its test extension, loaded at run time so that the benchmark
+// needs nothing linked beyond the other benchmarks.
+struct X {
+  Display* (*OpenDisplay)(const char*);
+  int (*SelectInput)(Display*, Window, long);
+  int (*NextEvent)(Display*, XEvent*);
+  int (*Flush)(Display*);
+  Bool (*TranslateCoordinates)(Display*, Window, Window, int, int, int*, int*, Window*);
+  int (*FakeMotion)(Display*, int, int, int, unsigned long);
+  int (*FakeButton)(Display*, unsigned, Bool, unsigned long);
+
+  bool Load() {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!x11 || !xtst) return false;
+    auto get = [](void* lib, const char* name, auto& fn) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      return fn != nullptr;
+    };
+    return get(x11, "XOpenDisplay", OpenDisplay) && get(x11, "XSelectInput", SelectInput) &&
+           get(x11, "XNextEvent", NextEvent) && get(x11, "XFlush", Flush) &&
+           get(x11, "XTranslateCoordinates", TranslateCoordinates) &&
+           get(xtst, "XTestFakeMotionEvent", FakeMotion) &&
+           get(xtst, "XTestFakeButtonEvent", FakeButton);
+  }
+};
+
+pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extra_env) {
+  std::vector<std::string> env = extra_env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
+  fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+  fs::path script = argc > 2 ? fs::path(argv[2]) : bin / "../../scripts/demo-store";
+  fs::path kelvar = bin / "Kelvar";
+  fs::path demo = bin / "../bench-demo";
+  fs::create_directories(demo / "runtime");
+  fs::permissions(demo / "runtime", fs::perms::owner_all);
+
+  X x;
+  if (!x.Load()) {
+    std::fprintf(stderr, "libX11 / libXtst not found\n");
+    return 1;
+  }
+  int fds[2];
+  if (pipe(fds) != 0) return 1;
+  pid_t xvfb = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                      "-nolisten", "tcp", "-dpi", "96", "-noreset"},
+                     {});
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+  close(fds[0]);
+  if (xvfb < 0 || number.empty()) {
+    std::fprintf(stderr, "cannot start Xvfb\n");
+    return 1;
+  }
+  std::string display = ":" + number;
+  Display* dpy = x.OpenDisplay(display.c_str());
+  if (!dpy) return 1;
+  Window root = DefaultRootWindow(dpy);
+  x.SelectInput(dpy, root, SubstructureNotifyMask);
+
+  const std::vector<std::string> env = {
+      "DISPLAY=" + display, "VARNEL_DRIVE_ROOT=" + (demo / "drives").string(),
+      "ODBCINI=" + (demo / "odbc.ini").string(), "XDG_RUNTIME_DIR=" + (demo / "runtime").string()};
+  std::vector<double> shown_ms, release_ms, rss_mb;
+  for (int round = 0; round < rounds; ++round) {
+    pid_t prep = Spawn({script.string(), demo.string()}, {});
+    int status = 0;
+    waitpid(prep, &status, 0);
+    if (prep < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      std::fprintf(stderr, "demo-store failed\n");
+      return 1;
+    }
+
+    alarm(120);  // a window that never comes ends the benchmark
+    auto start = Clock::now();
+    pid_t pid = Spawn({kelvar.string()}, env);
+    Window window = 0;
+    // The window is the first top-level one mapped (Qt's own helper windows
+    // are never mapped).
+    while (!window) {
+      XEvent event;
+      x.NextEvent(dpy, &event);
+      if (event.type == MapNotify && !event.xmap.override_redirect) window = event.xmap.window;
+    }
+    auto shown = Clock::now();
+    usleep(200 * 1000);  // the event loop is idle again before the click
+
+    int px = 0, py = 0;
+    Window child;
+    x.TranslateCoordinates(dpy, window, root, 56, 27, &px, &py, &child);
+    x.FakeMotion(dpy, -1, px, py, 0);
+    auto click = Clock::now();
+    x.FakeButton(dpy, 1, True, 0);
+    x.FakeButton(dpy, 1, False, 0);
+    x.Flush(dpy);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    auto ended = Clock::now();
+
+    shown_ms.push_back(Ms(shown - start));
+    release_ms.push_back(Ms(ended - click));
+    rss_mb.push_back(usage.ru_maxrss / 1024.0);
+  }
+  kill(xvfb, SIGTERM);
+  waitpid(xvfb, nullptr, 0);
+
+  std::printf("Kelvar on the demo store, %d rounds (median)\n", rounds);
+  std::printf("  start to window shown: %8.1f ms  (target < 300 ms)\n", Median(shown_ms));
+  std::printf("  click to process end:  %8.1f ms  (target < 50 ms)\n", Median(release_ms));
+  std::printf("  peak resident memory:  %8.1f MB  (target < 80 MB; largest %.1f MB)\n",
+              Median(rss_mb), *std::max_element(rss_mb.begin(), rss_mb.end()));
+  return 0;
+}
