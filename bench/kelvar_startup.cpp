@@ -129,6 +129,9 @@ int main(int argc, char** argv) {
       return 1;
     }
 
+    const fs::path log = bin / "err.log";
+    std::error_code ec;
+    const auto log_size = fs::file_size(log, ec);
     alarm(120);  // a window that never comes ends the benchmark
     auto start = Clock::now();
     pid_t pid = Spawn({kelvar.string()}, env);
@@ -154,6 +157,10 @@ int main(int argc, char** argv) {
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     auto ended = Clock::now();
+    if (fs::file_size(log, ec) != log_size) {
+      std::fprintf(stderr, "the release logged a failure: see %s\n", log.c_str());
+      return 1;
+    }
 
     shown_ms.push_back(Ms(shown - start));
     release_ms.push_back(Ms(ended - click));
