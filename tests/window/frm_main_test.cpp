@@ -8,20 +8,18 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <cstdlib>
 #include <memory>
 
 namespace {
 
+// No display needed; the platform is chosen by argument so that programs
+// started by other tests in this process still get the real one.
 QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_window";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return new QApplication(argc, argv);
-  }();
-  return *app;
+  static int argc = 3;
+  static char name[] = "test_window", option[] = "-platform", platform[] = "offscreen";
+  static char* argv[] = {name, option, platform, nullptr};
+  static QApplication app(argc, argv);
+  return app;
 }
 
 TEST(FrmMainTest, TwipsScaleWithTheScreenResolution) {
