@@ -208,10 +208,15 @@ TEST_F(DrovikTest, LoginFailuresLeaveNoConnection) {
 }
 
 TEST_F(DrovikTest, NamesResolveWithoutLeavingThisMachine) {
-  platform::OverrideHostResolution([](const std::string& host) {
-    return host == "ftp.store.test" ? std::vector<std::string>{"127.0.0.1"}
-                                    : std::vector<std::string>{};
-  });
+  struct ResolverGuard {
+    ResolverGuard() {
+      platform::OverrideHostResolution([](const std::string& host) {
+        return host == "ftp.store.test" ? std::vector<std::string>{"127.0.0.1"}
+                                        : std::vector<std::string>{};
+      });
+    }
+    ~ResolverGuard() { platform::OverrideHostResolution(nullptr); }
+  } guard;
   Configure();
   ftp.RemoteHost("no-such-host.store.test");
   ftp.OpenSession();
@@ -223,7 +228,6 @@ TEST_F(DrovikTest, NamesResolveWithoutLeavingThisMachine) {
   ftp.OpenSession();
   EXPECT_NE(ftp.hFTP(), 0u);
   EXPECT_THAT(errors, IsEmpty());
-  platform::OverrideHostResolution(nullptr);
 }
 
 TEST_F(DrovikTest, EmptyUserAndPasswordLogInAnonymously) {
@@ -366,8 +370,11 @@ TEST_F(DrovikTest, FindFileWalksAListingToItsEnd) {
   EXPECT_THAT(Names(Search("pub/?.log")), ElementsAre("b.log"));
   EXPECT_THAT(Names(Search("pub/a.txt")), ElementsAre("a.txt"));
 
-  // The end of a listing is no error, and a further step does nothing.
+  // A download while the search is open does not disturb it.
   ftp.FindFile("pub/a.txt");
+  EXPECT_EQ(ftp.GetFile("pub/a.txt", (local / "a.txt").string(), false, 0), 1);
+  EXPECT_EQ(ReadFileBytes(local / "a.txt"), "12345");
+  // The end of a listing is no error, and a further step does nothing.
   ftp.NextFile();
   EXPECT_TRUE(ftp.RemoteFile().SearchEnd);
   EXPECT_EQ(ftp.RemoteFile().FileName, "a.txt");

@@ -2,15 +2,15 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <stdio.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <random>
 
@@ -21,7 +21,7 @@
 namespace varnel::platform {
 namespace {
 
-constexpr long kTransferBufferSize = 512 * 1024;
+constexpr long kReceiveBufferSize = 512 * 1024;  // fewer, larger writes on downloads
 
 HostResolver& Resolver() {
   static HostResolver resolver;
@@ -160,14 +160,12 @@ struct FtpTransport::Impl {
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, 1L);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kTransferBufferSize);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kTransferBufferSize);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     curl_easy_setopt(curl, CURLOPT_USERNAME, login.user.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, login.password.c_str());
     if (!login.passive) curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-    if (getenv("VARNEL_CURL_DEBUG")) curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     ApplyTimeouts();
   }
 
