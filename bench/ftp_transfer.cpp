@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kFileBytes = 200u * 1000 * 1000;
-constexpr int kRounds = 15;
+constexpr int kRounds = 16;
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& log, bool own_group) {
   std::vector<char*> args;
@@ -189,16 +189,28 @@ int main() {
     };
 
     std::vector<double> drovik_up, drovik_down, curl_up, curl_down;
-    for (int round = 0; round < kRounds; ++round) {
+    auto drovik_round = [&] {
       drovik_up.push_back(drovik(
           [&](varnel::Drovik& ftp) { return ftp.PutFile(local.string(), "drovik.bin", 0); }));
       drovik_down.push_back(drovik([&](varnel::Drovik& ftp) {
         return ftp.GetFile("source.bin", (dir / "drovik_down.bin").string(), false, 0);
       }));
+    };
+    auto curl_round = [&] {
       curl_up.push_back(
           CurlSeconds({"/usr/bin/curl", "-T", local.string(), base + "curl.bin"}, dir));
       curl_down.push_back(CurlSeconds(
           {"/usr/bin/curl", "-o", (dir / "curl_down.bin").string(), base + "source.bin"}, dir));
+    };
+    // Alternating who goes first keeps the page cache's moods from favouring one.
+    for (int round = 0; round < kRounds; ++round) {
+      if (round % 2) {
+        curl_round();
+        drovik_round();
+      } else {
+        drovik_round();
+        curl_round();
+      }
     }
 
     auto mbps = [](double seconds) { return static_cast<double>(kFileBytes) / 1e6 / seconds; };

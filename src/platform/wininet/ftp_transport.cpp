@@ -144,6 +144,7 @@ struct FtpTransport::Impl {
   std::vector<Reply> replies;  // of the running operation
   Reply pending;               // a reply whose last line has not come yet
   Mlsd mlsd = Mlsd::kUnknown;
+  bool ascii_behind_libcurl = false;  // the server may be in ASCII mode unknown to libcurl
   LocalFile local;
   std::string local_path;
   std::string* listing = nullptr;
@@ -416,11 +417,30 @@ struct FtpTransport::Impl {
       for (std::size_t i = 0; i < addresses.size(); ++i) entry += (i ? "," : "") + addresses[i];
       resolve = CurlList({entry});
     }
-    std::vector<Reply> results;
-    unsigned long rc = RunCommands({"PWD"}, true, &results);
-    if (rc) return rc;
-    if (auto path = QuotedPath(results.back().text); path && !path->empty()) cwd = *path;
+    if (auto rc = RunCommands({}, true)) return rc;
+    // libcurl asks for the directory after logging in; ask ourselves only if
+    // it did not.
+    std::optional<std::string> path;
+    for (const auto& reply : replies) {
+      if (reply.code == 257) path = QuotedPath(reply.text);
+    }
+    if (!path) {
+      std::vector<Reply> results;
+      if (auto rc = RunCommands({"PWD"}, false, &results)) return rc;
+      path = QuotedPath(results.back().text);
+    }
+    if (path && !path->empty()) cwd = *path;
     return kErrorSuccess;
+  }
+
+  // libcurl sets image mode itself when it thinks the server is in another
+  // mode; ASCII mode, which it would convert line ends for, is set by us, and
+  // afterwards image mode too until libcurl knows of it again.
+  std::vector<std::string> TransferType(bool ascii) {
+    bool needed = ascii || ascii_behind_libcurl;
+    ascii_behind_libcurl = ascii;
+    if (!needed) return {};
+    return {ascii ? "TYPE A" : "TYPE I"};
   }
 
   unsigned long OpenLocalForReading(std::string_view local_file) {
@@ -443,7 +463,7 @@ struct FtpTransport::Impl {
       Request request;
       request.path = Absolute(remote);
       request.kind = Kind::kUpload;
-      request.prequote = {ascii ? "TYPE A" : "TYPE I"};
+      request.prequote = TransferType(ascii);
       // In ASCII mode the bytes go as they are: the server converts line ends.
       request.upload_size = static_cast<curl_off_t>(st.st_size);
       rc = Failure(Perform(request));
@@ -471,7 +491,7 @@ struct FtpTransport::Impl {
     Request request;
     request.path = Absolute(remote);
     request.kind = Kind::kDownload;
-    request.prequote = {ascii ? "TYPE A" : "TYPE I"};
+    request.prequote = TransferType(ascii);
     // The size a server announces is that of its own file, which an ASCII
     // transfer changes by its line-end conversion.
     request.ignore_size = ascii;
