@@ -17,6 +17,7 @@
 #include "platform/last_error.h"
 #include "platform/paths.h"
 #include "platform/wininet/ftp_listing.h"
+#include "platform/wininet/ftp_reply.h"
 
 namespace varnel::platform {
 namespace {
@@ -27,11 +28,6 @@ HostResolver& Resolver() {
   static HostResolver resolver;
   return resolver;
 }
-
-struct Reply {
-  int code = 0;
-  std::string text;
-};
 
 class CurlList {
  public:
@@ -71,25 +67,6 @@ unsigned long CheckName(std::string_view name) {
   if (name.empty()) return kErrorInvalidParameter;
   if (name.find_first_of("\r\n") != std::string_view::npos) return kErrorInvalidName;
   return kErrorSuccess;
-}
-
-// The text between the quotes of a 257 reply, with doubled quotes undone.
-std::optional<std::string> QuotedPath(const std::string& reply) {
-  auto open = reply.find('"');
-  if (open == std::string::npos) return std::nullopt;
-  std::string path;
-  for (std::size_t i = open + 1; i < reply.size(); ++i) {
-    if (reply[i] == '"') {
-      if (i + 1 < reply.size() && reply[i + 1] == '"') {
-        path.push_back('"');
-        ++i;
-        continue;
-      }
-      return path;
-    }
-    path.push_back(reply[i]);
-  }
-  return std::nullopt;
 }
 
 // Percent-encodes everything but unreserved characters and "/", so that
@@ -140,9 +117,7 @@ struct FtpTransport::Impl {
   std::string base_url;  // "ftp://host:port", empty when the host is unusable
   unsigned long host_error = kErrorSuccess;
   std::string cwd = "/";
-  std::string last_reply;
-  std::vector<Reply> replies;  // of the running operation
-  Reply pending;               // a reply whose last line has not come yet
+  FtpReplyReader reader;
   Mlsd mlsd = Mlsd::kUnknown;
   bool ascii_behind_libcurl = false;  // the server may be in ASCII mode unknown to libcurl
   LocalFile local;
@@ -210,36 +185,8 @@ struct FtpTransport::Impl {
 
   // libcurl hands every line of the server's replies to the header callback.
   static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
-    static_cast<Impl*>(self)->OnReplyLine(std::string_view(data, size * count));
+    static_cast<Impl*>(self)->reader.AddLine(std::string_view(data, size * count));
     return size * count;
-  }
-
-  void OnReplyLine(std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    auto code_of = [](std::string_view l) {
-      if (l.size() < 3 || !std::isdigit(static_cast<unsigned char>(l[0])) ||
-          !std::isdigit(static_cast<unsigned char>(l[1])) ||
-          !std::isdigit(static_cast<unsigned char>(l[2]))) {
-        return 0;
-      }
-      return (l[0] - '0') * 100 + (l[1] - '0') * 10 + (l[2] - '0');
-    };
-    int code = code_of(line);
-    bool last_line = code && (line.size() == 3 || line[3] == ' ');
-    if (pending.code == 0) {
-      if (!code) return;  // not a server reply
-      pending.code = code;
-      pending.text = std::string(line);
-    } else {
-      pending.text += "\r\n";
-      pending.text += line;
-      last_line = last_line && code == pending.code;
-    }
-    if (last_line) {
-      last_reply = pending.text;
-      replies.push_back(std::move(pending));
-      pending = Reply{};
-    }
   }
 
   static size_t OnBody(char* data, size_t size, size_t count, void* self) {
@@ -293,8 +240,7 @@ struct FtpTransport::Impl {
   }
 
   bool PrepareAttempt(const Request& request) {
-    replies.clear();
-    pending = Reply{};
+    reader.StartOperation();
     local_errno = 0;
     if (listing) listing->clear();
     if (request.kind == Kind::kUpload || request.kind == Kind::kDownload) {
@@ -349,12 +295,12 @@ struct FtpTransport::Impl {
       case CURLE_GOT_NOTHING:
         return true;
       default:
-        return !replies.empty() && replies.back().code == 421;
+        return reader.LastCode() == 421;
     }
   }
 
   unsigned long Failure(CURLcode rc) const {
-    bool server_said_no = !replies.empty() && replies.back().code >= 400;
+    bool server_said_no = reader.LastCode() >= 400;
     switch (rc) {
       case CURLE_OK:
         return kErrorSuccess;
@@ -381,25 +327,26 @@ struct FtpTransport::Impl {
       case CURLE_PARTIAL_FILE:
         return server_said_no ? kErrorInternetExtendedError : kErrorInternetConnectionAborted;
       default:
-        return replies.empty() ? kErrorInternetInternalError : kErrorInternetExtendedError;
+        return reader.replies().empty() ? kErrorInternetInternalError : kErrorInternetExtendedError;
     }
   }
 
   // Runs commands on the control connection. Their replies are the last ones
   // of the operation; the first refusal among them is the failure.
   unsigned long RunCommands(const std::vector<std::string>& commands, bool fresh = false,
-                            std::vector<Reply>* results = nullptr) {
+                            std::vector<FtpReply>* results = nullptr) {
     Request request;
     request.path = "/";
     request.commands = commands;
     request.fresh = fresh;
     CURLcode rc = Perform(request);
     if (rc != CURLE_OK) return Failure(rc);
+    const auto& replies = reader.replies();
     if (replies.size() < commands.size()) return kErrorInternetInternalError;
     auto first = replies.end() - static_cast<std::ptrdiff_t>(commands.size());
     for (auto it = first; it != replies.end(); ++it) {
       if (it->code >= 400) {
-        last_reply = it->text;
+        reader.SetLastText(it->text);
         return kErrorInternetExtendedError;
       }
     }
@@ -421,11 +368,11 @@ struct FtpTransport::Impl {
     // libcurl asks for the directory after logging in; ask ourselves only if
     // it did not.
     std::optional<std::string> path;
-    for (const auto& reply : replies) {
+    for (const auto& reply : reader.replies()) {
       if (reply.code == 257) path = QuotedPath(reply.text);
     }
     if (!path) {
-      std::vector<Reply> results;
+      std::vector<FtpReply> results;
       if (auto rc = RunCommands({"PWD"}, false, &results)) return rc;
       path = QuotedPath(results.back().text);
     }
@@ -516,7 +463,7 @@ struct FtpTransport::Impl {
     if (name.front() != '/') commands.push_back("CWD " + cwd);
     commands.push_back("CWD " + std::string(name));
     commands.push_back("PWD");
-    std::vector<Reply> results;
+    std::vector<FtpReply> results;
     if (auto rc = RunCommands(commands, false, &results)) return rc;
     auto path = QuotedPath(results.back().text);
     cwd = path && !path->empty() ? *path : Absolute(name);
@@ -536,7 +483,7 @@ struct FtpTransport::Impl {
       // know the option ignore it.
       request.commands = {"OPTS MLST type;size;modify;UNIX.mode;"};
       rc = Perform(request);
-      int code = replies.empty() ? 0 : replies.back().code;
+      int code = reader.LastCode();
       if (rc == CURLE_OK) {
         mlsd = Mlsd::kYes;
       } else if (mlsd == Mlsd::kUnknown && (code == 500 || code == 502 || code == 504)) {
@@ -580,6 +527,7 @@ struct FtpTransport::Impl {
     Request request;
     request.path = "/";
     request.commands = commands;
+    const auto& replies = reader.replies();
     if (Perform(request) != CURLE_OK || replies.size() < commands.size()) return;
     auto reply = replies.end() - static_cast<std::ptrdiff_t>(commands.size());
     for (FindData* entry : asked) {
@@ -663,7 +611,7 @@ unsigned long FtpTransport::Find(std::string_view search, std::vector<FindData>&
 
 const std::string& FtpTransport::CurrentDirectory() const { return impl_->cwd; }
 
-const std::string& FtpTransport::LastReply() const { return impl_->last_reply; }
+const std::string& FtpTransport::LastReply() const { return impl_->reader.LastText(); }
 
 void FtpTransport::SetTimeouts(unsigned long connect_timeout_ms, unsigned long receive_timeout_ms) {
   impl_->login.connect_timeout_ms = connect_timeout_ms;
