@@ -300,7 +300,9 @@ struct FtpTransport::Impl {
   }
 
   unsigned long Failure(CURLcode rc) const {
-    bool server_said_no = reader.LastCode() >= 400;
+    // libcurl reports a 421 reply (the server ends the session) as a
+    // time-out or a broken connection; the server's words say more.
+    bool service_closed = reader.LastCode() == 421;
     switch (rc) {
       case CURLE_OK:
         return kErrorSuccess;
@@ -310,8 +312,7 @@ struct FtpTransport::Impl {
       case CURLE_COULDNT_CONNECT:
         return kErrorInternetCannotConnect;
       case CURLE_OPERATION_TIMEDOUT:
-        // libcurl reports a 421 reply ("service not available") as a time-out.
-        return server_said_no ? kErrorInternetExtendedError : kErrorInternetTimeout;
+        return service_closed ? kErrorInternetExtendedError : kErrorInternetTimeout;
       case CURLE_FTP_ACCEPT_TIMEOUT:
         return kErrorInternetTimeout;
       case CURLE_WRITE_ERROR:
@@ -325,7 +326,7 @@ struct FtpTransport::Impl {
       case CURLE_RECV_ERROR:
       case CURLE_GOT_NOTHING:
       case CURLE_PARTIAL_FILE:
-        return server_said_no ? kErrorInternetExtendedError : kErrorInternetConnectionAborted;
+        return service_closed ? kErrorInternetExtendedError : kErrorInternetConnectionAborted;
       default:
         return reader.replies().empty() ? kErrorInternetInternalError : kErrorInternetExtendedError;
     }
