@@ -69,23 +69,51 @@ TEST_F(LogTest, WritesTheStampedLineInTheCodePageWithCrLf) {
                                       kDateCp932 + "9:07:03(1.2.15) - \x93\x58\x95\xdc\r\n");
 }
 
+TEST_F(LogTest, DateAndTimeComeFromOneReadingAcrossMidnight) {
+  int readings = 0;
+  platform::SetClock([&readings] {
+    return readings++ == 0 ? platform::MakeDateTime(2024, 3, 5, 23, 59, 59)
+                           : platform::MakeDateTime(2024, 3, 6, 0, 0, 0);
+  });
+  std::string text = "x";
+  ErrLogOut(text, "YES");
+  EXPECT_EQ(text, "2024年3月5日23:59:59() - x");
+}
+
 TEST_F(LogTest, VersionComesFromTheProgramWithOrWithoutExtension) {
   const struct {
+    const char* program;
     const char* installed;  // nothing installed when empty
     const char* prefix;
   } cases[] = {
-      {"Kelvar", "(1.2.15) - "},
-      {"Kelvar.exe", "(1.2.15) - "},
-      {"", "() - "},
+      {"Kelvar", "Kelvar", "(1.2.15) - "},
+      {"Galdrin", "Galdrin.exe", "(1.2.15) - "},
+      {"Borkel", "", "() - "},
   };
   for (const auto& c : cases) {
-    fs::remove(folder_ / "Kelvar");
-    fs::remove(folder_ / "Kelvar.exe");
+    platform::OverrideExeName(c.program);
     if (*c.installed) InstallStampedProgram(c.installed);
     std::string text = "x";
     ErrLogOut(text, "YES");
-    EXPECT_EQ(text, std::string("2024年3月5日9:07:03") + c.prefix + "x") << c.installed;
+    EXPECT_EQ(text, std::string("2024年3月5日9:07:03") + c.prefix + "x") << c.program;
   }
+}
+
+TEST_F(LogTest, EachLineGoesToTheFileNowAtThePath) {
+  auto one_line = [](const std::string& message) {
+    return kDateCp932 + "9:07:03() - " + message + "\r\n";
+  };
+  std::string text = "first";
+  ErrLogOut(text, "YES");
+  fs::remove(Log());  // as the log deletion of a sibling program does
+  text = "second";
+  ErrLogOut(text, "YES");
+  EXPECT_EQ(ReadFileBytes(Log()), one_line("second"));
+  fs::rename(Log(), folder_ / "moved.log");
+  text = "third";
+  ErrLogOut(text, "YES");
+  EXPECT_EQ(ReadFileBytes(Log()), one_line("third"));
+  EXPECT_EQ(ReadFileBytes(folder_ / "moved.log"), one_line("second"));
 }
 
 TEST(ExeVerGet, GivesMajorMinorRevisionAsSignedWords) {
