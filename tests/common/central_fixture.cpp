@@ -25,12 +25,18 @@ void CentralTest::SetUp() {
   std::filesystem::remove(ErrLog());
   std::filesystem::remove(std::filesystem::path(platform::ProgramFolder()) / "BrontalPro.ini");
   State().IniFile = platform::ProgramFolder() + "/BrontalPro.ini";
-  odbc_.AddSqliteCatalogSource(kCentral, dir_.path());
+  central_ = NewSourceName();
+  odbc_.AddSqliteCatalogSource(central_, dir_.path());
 }
 
 void CentralTest::TearDown() {
   ResetState();
   platform::SetMessagePump(nullptr);
+}
+
+std::string CentralTest::NewSourceName() {
+  static int count = 0;
+  return "central" + std::to_string(++count);
 }
 
 std::filesystem::path CentralTest::Catalog(const std::string& name) const {

@@ -1,6 +1,6 @@
 // Stand-ins for the central server and the local database: SQLite files
-// reached through the real ODBC drivers. "central" is a data source with one
-// file per catalog, as the central server holds one database per catalog.
+// reached through the real ODBC drivers. The central server is a data source
+// with one file per catalog, as the server holds one database per catalog.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 
 namespace varnel::testing {
 
-inline constexpr const char* kCentral = "central";
 inline constexpr const char* kNinsyoCatalog = "認証";
 inline constexpr const char* kLogCatalog = "ログ";
 
@@ -23,7 +22,11 @@ class CentralTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // The file of a catalog of the "central" data source.
+  // A data source name not used before in this process: unixODBC caches
+  // what it read of odbc.ini, so a name must not be reused across tests.
+  static std::string NewSourceName();
+
+  // The file of a catalog of the central data source.
   std::filesystem::path Catalog(const std::string& name) const;
   // A local database file (for CnMdb) and its connection string.
   std::filesystem::path LocalDatabase() const { return dir_ / "local.sqlite"; }
@@ -38,6 +41,7 @@ class CentralTest : public ::testing::Test {
 
   TempDir dir_;
   OdbcIni odbc_;
+  std::string central_;  // the central server's address (a data source)
 };
 
 }  // namespace varnel::testing

@@ -87,7 +87,7 @@ class TreatLogSetTest : public CentralTest {
 };
 
 TEST_F(TreatLogSetTest, InsertsThenUpdatesTheStoreRowWithServerTime) {
-  ASSERT_EQ(SqlConnect(kCentral, "id", "pw", kLogCatalog), 0);
+  ASSERT_EQ(SqlConnect(central_, "id", "pw", kLogCatalog), 0);
   EXPECT_EQ(TreatLogSet("受信"), "");
   EXPECT_EQ(State().TreatName, "受信");
   SqliteExec(Catalog(kLogCatalog),
@@ -105,7 +105,7 @@ TEST_F(TreatLogSetTest, InsertsThenUpdatesTheStoreRowWithServerTime) {
 }
 
 TEST_F(TreatLogSetTest, ApostrophesChangeOnlyTheirOwnRow) {
-  ASSERT_EQ(SqlConnect(kCentral, "id", "pw", kLogCatalog), 0);
+  ASSERT_EQ(SqlConnect(central_, "id", "pw", kLogCatalog), 0);
   State().KaiinNo = "x' OR '1'='1";
   TreatLogSet("a'b");
   TreatLogSet("c'd");

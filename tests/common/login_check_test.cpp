@@ -37,8 +37,8 @@ class LoginCheckTest : public CentralTest {
     CentralTest::SetUp();
     CreateNinsyo(Catalog(kNinsyoCatalog));
     State().KaiinNo = kStore;
-    State().SqlAddress = kCentral;
-    State().SqlAddress2 = kCentral;
+    State().SqlAddress = central_;
+    State().SqlAddress2 = central_;
   }
   void AddPort(const std::string& ftp_id_sql) {
     SqliteExec(Catalog(kNinsyoCatalog),
@@ -91,12 +91,12 @@ TEST_F(LoginCheckTest, HeadOfficeAddressIsWrittenEvenWhenUnreachable) {
 }
 
 TEST_F(LoginCheckTest, HeadOfficeWithoutRowKeepsHeadOfficeOutputs) {
-  SetHeadOffice(kCentral);
+  SetHeadOffice(central_);
   State().KaiinNo = "0000112001";
   State().SqlAddress = ClosedAddress();
 
   EXPECT_EQ(LoginCheck(server_, db_), 0);
-  EXPECT_EQ(server_, kCentral);
+  EXPECT_EQ(server_, central_);
   EXPECT_EQ(db_, "ミドロス本社");
   EXPECT_EQ(State().CnSql.State(), adStateClosed);
   EXPECT_TRUE(LogLines().empty());
@@ -132,11 +132,12 @@ TEST_F(LoginCheckTest, EqualAddressesAreTriedOnceAndStaleOutputsCleared) {
 
 TEST_F(LoginCheckTest, NoRowOnTheFirstServerDoesNotTryTheSecond) {
   TempDir other;
-  odbc_.AddSqliteCatalogSource("central2", other.path());
+  const std::string second = NewSourceName();
+  odbc_.AddSqliteCatalogSource(second, other.path());
   CreateNinsyo(other / (std::string(kNinsyoCatalog) + ".sqlite"));
   AddStore(other / (std::string(kNinsyoCatalog) + ".sqlite"), kStore, 1, "店舗DB");
   AddPort("'ftpuser'");
-  State().SqlAddress2 = "central2";
+  State().SqlAddress2 = second;
 
   EXPECT_EQ(LoginCheck(server_, db_), 0);
   EXPECT_EQ(server_, "before");
@@ -161,7 +162,7 @@ TEST_F(LoginCheckTest, NullFtpUserFailsKeepsEarlierOutputsAndClosesTheConnection
   EXPECT_EQ(LogLinesWith("Kelvar(LoginCheck):").size(), 1u);
   EXPECT_EQ(st.CnSql.State(), adStateClosed);
   // The closed connection leaves the next connect free.
-  EXPECT_EQ(SqlConnect(kCentral, "NinsyoID", "pw", kNinsyoCatalog), 0);
+  EXPECT_EQ(SqlConnect(central_, "NinsyoID", "pw", kNinsyoCatalog), 0);
 }
 
 TEST_F(LoginCheckTest, ApostropheInMemberNumberMatchesOnlyItsOwnRow) {

@@ -26,7 +26,7 @@ class SqlConnectTest : public CentralTest {
 };
 
 TEST_F(SqlConnectTest, OpensTheCatalogWithClientCursorAndLongCommandTimeout) {
-  ASSERT_EQ(SqlConnect(kCentral, "NinsyoID", "pw", "A"), 0);
+  ASSERT_EQ(SqlConnect(central_, "NinsyoID", "pw", "A"), 0);
   auto& cn = State().CnSql;
   EXPECT_EQ(cn.State(), adStateOpen);
   EXPECT_EQ(cn.CursorLocation(), adUseClient);
@@ -51,17 +51,17 @@ TEST_F(SqlConnectTest, UnreachableServerLogsAddressAndDescriptionButNoPassword) 
 }
 
 TEST_F(SqlConnectTest, AlreadyOpenFailsAndStaysOnItsEarlierCatalog) {
-  ASSERT_EQ(SqlConnect(kCentral, "NinsyoID", "pw", "A"), 0);
-  EXPECT_EQ(SqlConnect(kCentral, "VerUpID", "pw", "B"), -1);
+  ASSERT_EQ(SqlConnect(central_, "NinsyoID", "pw", "A"), 0);
+  EXPECT_EQ(SqlConnect(central_, "VerUpID", "pw", "B"), -1);
 
-  EXPECT_EQ(LogLinesWith(std::string("Kelvar(SqlConnect):") + kCentral + " ").size(), 1u);
+  EXPECT_EQ(LogLinesWith(std::string("Kelvar(SqlConnect):") + central_ + " ").size(), 1u);
   auto& cn = State().CnSql;
   EXPECT_EQ(cn.State(), adStateOpen);
   EXPECT_EQ(cn.Execute("select x from only_in_a").RecordCount(), 1);
 }
 
 TEST_F(SqlConnectTest, SecondConnectionReportsSuccessAsTrue) {
-  ASSERT_EQ(SqlConnect2(kCentral, "id", "pw", "B"), -1);
+  ASSERT_EQ(SqlConnect2(central_, "id", "pw", "B"), -1);
   auto& cn = State().CnSql2;
   EXPECT_EQ(cn.State(), adStateOpen);
   EXPECT_EQ(cn.CursorLocation(), adUseClient);
