@@ -23,8 +23,7 @@ std::string PasswordValue(const std::string& password) {
 }
 
 std::string Tail(const char* extension) {
-  return std::string(extension) +
-         ";Persist Security Info=False;Jet OLEDB:Database Password=" +
+  return std::string(extension) + ";Persist Security Info=False;Jet OLEDB:Database Password=" +
          PasswordValue(GetCredential(kAccessDatabasePassword)) + ";";
 }
 
@@ -39,8 +38,9 @@ std::string MdbConnStrGet(const std::string& path) {
   if (fso.FileExists(base + ".accdb")) {
     return "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + base + Tail(".accdb");
   }
-  platform::Raise(platform::kErrNoAccessDatabase, "接続エラー",
-                  "Accessデータベースが存在しません。アプリケーションを再インストールしてください。");
+  platform::Raise(
+      platform::kErrNoAccessDatabase, "接続エラー",
+      "Accessデータベースが存在しません。アプリケーションを再インストールしてください。");
 }
 
 std::string MdbPathGet(const std::string& path) {
@@ -48,9 +48,9 @@ std::string MdbPathGet(const std::string& path) {
   std::string base = ExtRemove(path.empty() ? kDefaultMdbPath : path);
   if (fso.FileExists(base + ".mdb")) return base + ".mdb";
   if (fso.FileExists(base + ".accdb")) return base + ".accdb";
-  platform::Raise(
-      platform::kErrNoDatabaseFile, "環境エラー",
-      "指定されたファイルはmdbもaccdbも存在しません。アプリケーションを再インストールしてください。");
+  platform::Raise(platform::kErrNoDatabaseFile, "環境エラー",
+                  "指定されたファイルはmdbもaccdbも存在しません。アプリケーションを再インストールし"
+                  "てください。");
 }
 
 }  // namespace varnel

@@ -14,8 +14,7 @@ constexpr const char* kRewriteConnectionString =
 
 // Opens `cn` with a client-side cursor; on failure logs under `tag` and
 // returns false. A failure to write the log reaches the caller.
-bool OpenLogged(platform::db::Connection& cn, const char* tag,
-                std::string (*connection_string)()) {
+bool OpenLogged(platform::db::Connection& cn, const char* tag, std::string (*connection_string)()) {
   try {
     cn.Open(connection_string(), "", "", -1);
     cn.SetCursorLocation(platform::db::adUseClient);
