@@ -1,13 +1,52 @@
-// Placeholder until the ODBC binding lands: every connection stays closed.
 #include "platform/db/connection.h"
 
+#include <cctype>
+
+#include "platform/db/odbc_error.h"
+#include "platform/db/odbc_handle.h"
+#include "platform/db/provider_binding.h"
+#include "platform/db/result_fetch.h"
+#include "platform/db/sqlite_rewrite.h"
 #include "platform/error.h"
 
 namespace varnel::platform::db {
+namespace {
+
+constexpr const char* kAdoSource = "ADODB.Connection";
+
+[[noreturn]] void RaiseClosed() {
+  Raise(3704, kAdoSource, "オブジェクトが閉じている場合は、操作は許可されません。");
+}
+
+// True when the statement only reads: it begins with SELECT.
+bool IsQuery(std::string_view sql) {
+  std::size_t i = 0;
+  while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])) != 0) ++i;
+  std::string_view rest = sql.substr(i);
+  if (rest.size() < 6) return false;
+  for (std::size_t k = 0; k < 6; ++k) {
+    if (std::tolower(static_cast<unsigned char>(rest[k])) != "select"[k]) return false;
+  }
+  return rest.size() == 6 || std::isalnum(static_cast<unsigned char>(rest[6])) == 0;
+}
+
+}  // namespace
 
 struct Connection::Impl {
   int cursor_location = adUseServer;
   long command_timeout = 30;
+  OdbcHandle dbc;
+  OdbcTarget target;
+  bool open = false;
+
+  ~Impl() { Disconnect(); }
+
+  void Disconnect() {
+    if (open) SQLDisconnect(dbc.get());
+    open = false;
+    dbc.reset();
+    target = {};
+  }
 };
 
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
@@ -15,22 +54,67 @@ Connection::~Connection() = default;
 Connection::Connection(Connection&&) noexcept = default;
 Connection& Connection::operator=(Connection&&) noexcept = default;
 
-void Connection::Open(std::string_view, std::string_view, std::string_view, long) {
-  Raise(kEFail, "Microsoft OLE DB Provider for ODBC Drivers", "not available");
+void Connection::Open(std::string_view connection_string, std::string_view user,
+                      std::string_view password, long) {
+  if (impl_->open) {
+    Raise(3705, kAdoSource, "オブジェクトが開いている場合は、操作は許可されません。");
+  }
+  OdbcTarget target = BindConnectionString(connection_string, user, password);
+  OdbcHandle dbc(SQL_HANDLE_DBC, OdbcEnvironment());
+  if (target.login_timeout > 0) {
+    SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(target.login_timeout)), 0);
+  }
+  SQLSMALLINT out_length = 0;
+  SQLRETURN rc = SQLDriverConnect(
+      dbc.get(), nullptr,
+      reinterpret_cast<SQLCHAR*>(const_cast<char*>(target.connection_string.c_str())), SQL_NTS,
+      nullptr, 0, &out_length, SQL_DRIVER_NOPROMPT);
+  if (!SQL_SUCCEEDED(rc)) RaiseDiagnostics(SQL_HANDLE_DBC, dbc.get(), target.secrets, true);
+  impl_->dbc = std::move(dbc);
+  impl_->target = std::move(target);
+  impl_->open = true;
 }
 
 void Connection::Close() {
-  Raise(3704, "ADODB.Connection", "オブジェクトが閉じている場合は、操作は許可されません。");
+  if (!impl_->open) RaiseClosed();
+  impl_->Disconnect();
 }
 
-int Connection::State() const { return adStateClosed; }
+int Connection::State() const { return impl_->open ? adStateOpen : adStateClosed; }
 int Connection::CursorLocation() const { return impl_->cursor_location; }
 void Connection::SetCursorLocation(int location) { impl_->cursor_location = location; }
 long Connection::CommandTimeout() const { return impl_->command_timeout; }
 void Connection::SetCommandTimeout(long seconds) { impl_->command_timeout = seconds; }
 
-Recordset Connection::Execute(std::string_view) {
-  Raise(3704, "ADODB.Connection", "オブジェクトが閉じている場合は、操作は許可されません。");
+Recordset Connection::Execute(std::string_view sql) {
+  if (!impl_->open) RaiseClosed();
+  const OdbcTarget& target = impl_->target;
+  if (target.read_only && !IsQuery(sql)) {
+    Raise(kErrPermissionDenied, kOdbcSource,
+          "データベースは読み取り専用で開かれているため、更新できません。");
+  }
+  std::string text = target.kind == DriverKind::Sqlite ? RewriteForSqlite(sql) : std::string(sql);
+
+  OdbcHandle statement(SQL_HANDLE_STMT, impl_->dbc.get());
+  // Statement texts are sent as written: no ODBC escape processing.
+  SQLSetStmtAttr(statement.get(), SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
+  if (impl_->command_timeout >= 0) {
+    SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
+                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(impl_->command_timeout)), 0);
+  }
+  SQLRETURN rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()),
+                               static_cast<SQLINTEGER>(text.size()));
+  if (rc == SQL_NO_DATA) return Recordset();
+  if (!SQL_SUCCEEDED(rc)) {
+    RaiseDiagnostics(SQL_HANDLE_STMT, statement.get(), target.secrets, false);
+  }
+  SQLSMALLINT columns = 0;
+  if (!SQL_SUCCEEDED(SQLNumResultCols(statement.get(), &columns))) {
+    RaiseDiagnostics(SQL_HANDLE_STMT, statement.get(), target.secrets, false);
+  }
+  if (columns == 0) return Recordset();
+  return FetchResult(statement.get(), target.secrets);
 }
 
 }  // namespace varnel::platform::db

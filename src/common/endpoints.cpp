@@ -1,0 +1,23 @@
+#include "common/endpoints.h"
+
+#include "platform/paths.h"
+#include "platform/private_profile.h"
+
+namespace varnel {
+namespace {
+
+// Loopback, so that nothing leaves the machine unless the shop says so.
+constexpr std::string_view kLoopback = "127.0.0.1";
+
+std::string Endpoint(std::string_view key) {
+  return platform::GetPrivateProfileString("Endpoints", key, kLoopback,
+                                           platform::ProgramFolder() + "/BrontalPro.ini");
+}
+
+}  // namespace
+
+std::string BuiltInCentralAddress() { return Endpoint("CentralAddress"); }
+
+std::string HeadOfficeAddress() { return Endpoint("HeadOfficeAddress"); }
+
+}  // namespace varnel

@@ -1,0 +1,107 @@
+#include "platform/db/connection_string.h"
+
+#include <strings.h>
+
+namespace varnel::platform::db {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+ConnectionAttributes ConnectionAttributes::Parse(std::string_view text) {
+  ConnectionAttributes result;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t eq = text.find('=', i);
+    std::size_t semi = text.find(';', i);
+    if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
+      // A piece without "=" carries nothing.
+      if (semi == std::string_view::npos) break;
+      i = semi + 1;
+      continue;
+    }
+    std::string key(Trim(text.substr(i, eq - i)));
+    i = eq + 1;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::string value;
+    char open = i < text.size() ? text[i] : '\0';
+    if (open == '"' || open == '\'' || open == '{') {
+      char close = open == '{' ? '}' : open;
+      std::size_t j = i + 1;
+      bool closed = false;
+      while (j < text.size()) {
+        if (text[j] == close) {
+          if (j + 1 < text.size() && text[j + 1] == close) {
+            value.push_back(close);
+            j += 2;
+            continue;
+          }
+          closed = true;
+          ++j;
+          break;
+        }
+        value.push_back(text[j++]);
+      }
+      if (!closed) {
+        // An unbalanced quote is part of a plain value.
+        semi = text.find(';', i);
+        value = std::string(Trim(text.substr(i, semi == std::string_view::npos ? semi : semi - i)));
+        i = semi == std::string_view::npos ? text.size() : semi + 1;
+      } else {
+        semi = text.find(';', j);
+        i = semi == std::string_view::npos ? text.size() : semi + 1;
+      }
+    } else {
+      semi = text.find(';', i);
+      value = std::string(Trim(text.substr(i, semi == std::string_view::npos ? semi : semi - i)));
+      i = semi == std::string_view::npos ? text.size() : semi + 1;
+    }
+    if (!key.empty()) result.items_.emplace_back(std::move(key), std::move(value));
+  }
+  return result;
+}
+
+bool ConnectionAttributes::Has(std::string_view key) const {
+  for (const auto& [k, v] : items_) {
+    if (EqualsNoCase(k, key)) return true;
+  }
+  return false;
+}
+
+std::string ConnectionAttributes::Get(std::string_view key) const {
+  std::string found;
+  for (const auto& [k, v] : items_) {
+    if (EqualsNoCase(k, key)) found = v;
+  }
+  return found;
+}
+
+OdbcConnectionString& OdbcConnectionString::Add(std::string_view key, std::string_view value) {
+  bool brace = value.find_first_of(";{}") != std::string_view::npos ||
+               (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+  text_.append(key);
+  text_.push_back('=');
+  if (brace) {
+    text_.push_back('{');
+    for (char c : value) {
+      if (c == '}') text_.push_back('}');
+      text_.push_back(c);
+    }
+    text_.push_back('}');
+  } else {
+    text_.append(value);
+  }
+  text_.push_back(';');
+  return *this;
+}
+
+}  // namespace varnel::platform::db

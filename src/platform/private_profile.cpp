@@ -1,0 +1,366 @@
+#include "platform/private_profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/ansi_codepage.h"
+#include "platform/paths.h"
+#include "platform/utf8.h"
+
+namespace varnel::platform {
+namespace {
+
+constexpr std::size_t kMaxValueChars = 255;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+struct Line {
+  std::string raw;  // bytes as in the file, without the line end
+  std::string eol;  // "\r\n", "\n", or "" for a last line without one
+};
+
+struct ProfileFile {
+  bool utf8 = false;  // began with a UTF-8 byte order mark, kept on write
+  std::vector<Line> lines;
+};
+
+enum class ReadResult { Ok, Missing, Failed };
+
+ReadResult ReadAll(const std::string& path, std::string& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return ReadResult::Failed;
+  }
+  out.clear();
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return ReadResult::Failed;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ReadResult::Ok;
+}
+
+ProfileFile Split(std::string_view bytes) {
+  ProfileFile file;
+  if (bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+    file.utf8 = true;
+    bytes.remove_prefix(kUtf8Bom.size());
+  }
+  while (!bytes.empty()) {
+    std::size_t lf = bytes.find('\n');
+    Line line;
+    if (lf == std::string_view::npos) {
+      line.raw = bytes;
+      bytes = {};
+    } else {
+      std::size_t end = lf;
+      line.eol = "\n";
+      if (end > 0 && bytes[end - 1] == '\r') {
+        --end;
+        line.eol = "\r\n";
+      }
+      line.raw = bytes.substr(0, end);
+      bytes.remove_prefix(lf + 1);
+    }
+    file.lines.push_back(std::move(line));
+  }
+  return file;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool IsAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Line text as UTF-8. Lines split cleanly on LF in the code page, since no
+// multibyte character of it holds that byte.
+std::string Decode(const ProfileFile& file, std::string_view raw) {
+  if (file.utf8 || IsAscii(raw)) return std::string(raw);
+  return FromAnsi(raw);
+}
+
+std::string Encode(const ProfileFile& file, std::string_view utf8) {
+  if (file.utf8 || IsAscii(utf8)) return std::string(utf8);
+  return ToAnsi(utf8);
+}
+
+// Names match without regard to ASCII case; UTF-8 multibyte sequences never
+// contain ASCII bytes, so folding bytewise is safe.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+enum class Kind { Other, Section, Key };
+
+struct Parsed {
+  Kind kind = Kind::Other;
+  std::string name;
+  std::string value;
+};
+
+Parsed Parse(const ProfileFile& file, const Line& line) {
+  Parsed p;
+  std::string text = Decode(file, line.raw);
+  std::string_view s = Trim(text);
+  if (s.empty() || s.front() == ';') return p;
+  if (s.front() == '[') {
+    s.remove_prefix(1);
+    std::size_t close = s.find(']');
+    p.kind = Kind::Section;
+    p.name = Trim(s.substr(0, close));
+    return p;
+  }
+  std::size_t eq = s.find('=');
+  if (eq == std::string_view::npos) return p;
+  std::string_view key = Trim(s.substr(0, eq));
+  if (key.empty()) return p;
+  p.kind = Kind::Key;
+  p.name = key;
+  p.value = Trim(s.substr(eq + 1));
+  return p;
+}
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Index of the first header of the section, or kNone.
+std::size_t FindSection(const ProfileFile& file, std::string_view section) {
+  for (std::size_t i = 0; i < file.lines.size(); ++i) {
+    const Line& line = file.lines[i];
+    // Cheap pre-check: a header's first non-blank byte is "[".
+    std::string_view raw = Trim(line.raw);
+    if (raw.empty() || raw.front() != '[') continue;
+    Parsed p = Parse(file, line);
+    if (p.kind == Kind::Section && SameName(p.name, section)) return i;
+  }
+  return kNone;
+}
+
+// The lines of the section's body run from after its header up to the next
+// header. Returns the first matching key line, or kNone; `end` receives the
+// index after the last non-blank line of the body.
+std::size_t FindKey(const ProfileFile& file, std::size_t header, std::string_view key,
+                    Parsed* found, std::size_t* end) {
+  std::size_t last = header + 1;
+  for (std::size_t i = header + 1; i < file.lines.size(); ++i) {
+    Parsed p = Parse(file, file.lines[i]);
+    if (p.kind == Kind::Section) break;
+    if (!Trim(file.lines[i].raw).empty()) last = i + 1;
+    if (p.kind == Kind::Key && SameName(p.name, key)) {
+      if (found) *found = std::move(p);
+      return i;
+    }
+  }
+  if (end) *end = last;
+  return kNone;
+}
+
+// The value as the text read returns it: up to a NUL, one pair of matching
+// quotes around the whole value removed, at most 255 characters.
+std::string Finish(std::string value) {
+  if (std::size_t nul = value.find('\0'); nul != std::string::npos) value.resize(nul);
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  if (CharCount(value) > kMaxValueChars) value = Left(value, kMaxValueChars);
+  return value;
+}
+
+// The value of the key, or nothing when file, section or key are missing.
+bool Lookup(std::string_view section, std::string_view key, std::string_view file_name,
+            std::string& value) {
+  if (file_name.empty()) return false;
+  std::string bytes;
+  if (ReadAll(MapPath(file_name), bytes) != ReadResult::Ok) return false;
+  ProfileFile file = Split(bytes);
+  std::size_t header = FindSection(file, section);
+  if (header == kNone) return false;
+  Parsed p;
+  if (FindKey(file, header, key, &p, nullptr) == kNone) return false;
+  value = Finish(std::move(p.value));
+  return true;
+}
+
+bool HasLineBreakOrNul(std::string_view s) {
+  return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// Names and values that would change the file's structure when written.
+bool Writable(std::string_view section, std::string_view key, std::string_view value) {
+  if (Trim(section).empty() || Trim(key).empty()) return false;
+  if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value))
+    return false;
+  if (section.find(']') != std::string_view::npos) return false;
+  std::string_view k = Trim(key);
+  return key.find('=') == std::string_view::npos && k.front() != '[' && k.front() != ';';
+}
+
+bool WriteAllFd(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Replaces the file by writing a sibling and renaming it over, so a crash
+// leaves either the old or the new content. Keeps mode and owner.
+bool ReplaceFile(const std::string& path, std::string_view bytes, const struct stat* old) {
+  std::string target = path;
+  if (old) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;  // a link stays a link; its target is replaced
+      std::free(real);
+    }
+  }
+  std::size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = dir + "/." + base + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(attempt);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = true;
+  if (old) {
+    // Before any byte is written, so a private file never shows its content.
+    ok = ::fchmod(fd, old->st_mode & 07777) == 0;
+    if (ok && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+      // Another owner cannot be kept without privilege; the mode still is.
+    }
+  }
+  ok = ok && WriteAllFd(fd, bytes) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int32_t GetPrivateProfileInt(std::string_view section, std::string_view key,
+                                  std::int32_t default_value, std::string_view file) {
+  std::string value;
+  if (!Lookup(section, key, file, value) || value.empty()) return default_value;
+  std::string_view s = value;
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  bool negative = false;
+  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  // Wraps modulo 2^32 as the platform's conversion does.
+  std::uint32_t n = 0;
+  while (!s.empty() && s.front() >= '0' && s.front() <= '9') {
+    n = n * 10u + static_cast<std::uint32_t>(s.front() - '0');
+    s.remove_prefix(1);
+  }
+  if (negative) n = 0u - n;
+  return static_cast<std::int32_t>(n);
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view default_value, std::string_view file) {
+  std::string value;
+  if (Lookup(section, key, file, value)) return value;
+  std::string fallback(default_value);
+  if (CharCount(fallback) > kMaxValueChars) fallback = Left(fallback, kMaxValueChars);
+  return fallback;
+}
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, std::string_view file_name) {
+  if (file_name.empty() || !Writable(section, key, value)) return false;
+  std::string path = MapPath(file_name);
+  std::string bytes;
+  ReadResult read = ReadAll(path, bytes);
+  if (read == ReadResult::Failed) return false;  // never overwrite what could not be read
+  struct stat old {};
+  bool existed = read == ReadResult::Ok && ::stat(path.c_str(), &old) == 0;
+
+  ProfileFile file = Split(bytes);
+  std::string section_name(Trim(section));
+  std::string key_name(Trim(key));
+  std::string encoded_value = Encode(file, value);
+  auto terminate_before = [&](std::size_t index) {
+    if (index > 0 && file.lines[index - 1].eol.empty()) file.lines[index - 1].eol = "\r\n";
+  };
+
+  std::size_t header = FindSection(file, section_name);
+  if (header == kNone) {
+    terminate_before(file.lines.size());
+    file.lines.push_back({"[" + Encode(file, section_name) + "]", "\r\n"});
+    file.lines.push_back({Encode(file, key_name) + "=" + encoded_value, "\r\n"});
+  } else {
+    std::size_t end = 0;
+    std::size_t at = FindKey(file, header, key_name, nullptr, &end);
+    if (at != kNone) {
+      // Keep the key as the file spells it; '=' is never a byte of a
+      // multibyte character, so the raw split is exact.
+      Line& line = file.lines[at];
+      std::string_view raw_key = line.raw;
+      raw_key = raw_key.substr(0, raw_key.find('='));
+      while (!raw_key.empty() && IsBlank(raw_key.back())) raw_key.remove_suffix(1);
+      line.raw = std::string(raw_key) + "=" + encoded_value;
+    } else {
+      terminate_before(end);
+      file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(end),
+                        Line{Encode(file, key_name) + "=" + encoded_value, "\r\n"});
+    }
+  }
+
+  std::string out;
+  out.reserve(bytes.size() + value.size() + key.size() + section.size() + 16);
+  if (file.utf8) out += kUtf8Bom;
+  for (const Line& line : file.lines) {
+    out += line.raw;
+    out += line.eol;
+  }
+  return ReplaceFile(path, out, existed ? &old : nullptr);
+}
+
+}  // namespace varnel::platform
