@@ -1,6 +1,7 @@
 #include "common/log.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "common/sql_quote.h"
 #include "common/state.h"
@@ -16,11 +17,21 @@
 namespace varnel {
 namespace {
 
-// Our programs carry no ".exe"; a file of that name wins where it exists.
-std::string RunningExecutable() {
+// Version text of the running program. Our programs carry no ".exe"; a file
+// of that name wins where it exists. The program's file does not change under
+// the running program, so it is read once per program path.
+std::string RunningVersion() {
+  static std::mutex lock;
+  static std::string cached_exe, cached_version;
   std::string exe = platform::ProgramFolder() + "/" + platform::ExeName();
-  if (platform::FileSystemObject().FileExists(exe + ".exe")) return exe + ".exe";
-  return exe;
+  std::lock_guard<std::mutex> guard(lock);
+  if (exe != cached_exe) {
+    std::string path = exe;
+    if (platform::FileSystemObject().FileExists(exe + ".exe")) path += ".exe";
+    cached_version = ExeVerGet(path).ToText();
+    cached_exe = exe;
+  }
+  return cached_version;
 }
 
 void RemoveAll(std::string& text, char c) { std::erase(text, c); }
@@ -59,10 +70,12 @@ std::string LogInsertStatement(const std::string& kaiin_no, const std::string& k
 }
 
 void ErrLogOut(std::string& text, const platform::Variant& flag) {
-  std::string version = ExeVerGet(RunningExecutable()).ToText();
-  std::string line = platform::FormatLongDate(platform::Now());
-  line += platform::FormatLongTime(platform::Now());
-  text = line + "(" + version + ") - " + text;
+  std::string version = RunningVersion();
+  // One reading for date and time: two could straddle midnight and stamp
+  // the line a day early.
+  platform::DateTime now = platform::Now();
+  text =
+      platform::FormatLongDate(now) + platform::FormatLongTime(now) + "(" + version + ") - " + text;
   SqlStrConv(text);
 
   // A log that cannot be written must not take the program down: say so on
@@ -81,8 +94,11 @@ void ErrLogOut(std::string& text, const platform::Variant& flag) {
 
   try {
     CommonState& state = State();
-    state.CnSql.Execute(LogInsertStatement(state.KaiinNo, state.KaiinName,
-                                           platform::FormatGeneralDate(platform::Now()), text));
+    // Executing on a closed connection can only fail, and that is ignored.
+    if (state.CnSql.State() != platform::db::adStateClosed) {
+      state.CnSql.Execute(LogInsertStatement(state.KaiinNo, state.KaiinName,
+                                             platform::FormatGeneralDate(platform::Now()), text));
+    }
   } catch (...) {
     // The central copy is best effort: the line is in the file.
   }

@@ -13,9 +13,34 @@ namespace {
 
 // Converts with iconv; on a character that cannot be converted, or an invalid
 // input sequence, writes "?" and skips one input character.
+// Opening a converter loads tables; keep one per direction and code page.
+class Converter {
+ public:
+  ~Converter() {
+    if (cd_ != kNone) iconv_close(cd_);
+  }
+  iconv_t Get(const std::string& to, const std::string& from) {
+    if (cd_ == kNone || to != to_ || from != from_) {
+      if (cd_ != kNone) iconv_close(cd_);
+      cd_ = iconv_open(to.c_str(), from.c_str());
+      to_ = to;
+      from_ = from;
+    } else {
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    }
+    return cd_;
+  }
+
+ private:
+  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+  iconv_t cd_ = kNone;
+  std::string to_, from_;
+};
+
 std::string Convert(std::string_view in, const std::string& to, const std::string& from,
                     bool input_is_utf8) {
-  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  thread_local Converter to_ansi, from_ansi;
+  iconv_t cd = (input_is_utf8 ? to_ansi : from_ansi).Get(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) {
     Raise(kErrInvalidCall, "iconv", "unknown code page: " + (input_is_utf8 ? to : from));
   }
@@ -48,7 +73,6 @@ std::string Convert(std::string_view in, const std::string& to, const std::strin
     src_left -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
-  iconv_close(cd);
   return out;
 }
 

@@ -21,10 +21,14 @@ std::string& NameOverride() {
   return name;
 }
 
-fs::path SelfExe() {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : exe;
+// The running executable does not change under the process: read it once.
+const fs::path& SelfExe() {
+  static const fs::path exe = [] {
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : p;
+  }();
+  return exe;
 }
 
 bool IsDrivePath(std::string_view p) {

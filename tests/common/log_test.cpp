@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "support/elf_fixture.h"
+#include "support/odbc_fixture.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -69,23 +70,51 @@ TEST_F(LogTest, WritesTheStampedLineInTheCodePageWithCrLf) {
                                       kDateCp932 + "9:07:03(1.2.15) - \x93\x58\x95\xdc\r\n");
 }
 
+TEST_F(LogTest, DateAndTimeComeFromOneReadingAcrossMidnight) {
+  int readings = 0;
+  platform::SetClock([&readings] {
+    return readings++ == 0 ? platform::MakeDateTime(2024, 3, 5, 23, 59, 59)
+                           : platform::MakeDateTime(2024, 3, 6, 0, 0, 0);
+  });
+  std::string text = "x";
+  ErrLogOut(text, "YES");
+  EXPECT_EQ(text, "2024年3月5日23:59:59() - x");
+}
+
 TEST_F(LogTest, VersionComesFromTheProgramWithOrWithoutExtension) {
   const struct {
+    const char* program;
     const char* installed;  // nothing installed when empty
     const char* prefix;
   } cases[] = {
-      {"Kelvar", "(1.2.15) - "},
-      {"Kelvar.exe", "(1.2.15) - "},
-      {"", "() - "},
+      {"Kelvar", "Kelvar", "(1.2.15) - "},
+      {"Galdrin", "Galdrin.exe", "(1.2.15) - "},
+      {"Borkel", "", "() - "},
   };
   for (const auto& c : cases) {
-    fs::remove(folder_ / "Kelvar");
-    fs::remove(folder_ / "Kelvar.exe");
+    platform::OverrideExeName(c.program);
     if (*c.installed) InstallStampedProgram(c.installed);
     std::string text = "x";
     ErrLogOut(text, "YES");
-    EXPECT_EQ(text, std::string("2024年3月5日9:07:03") + c.prefix + "x") << c.installed;
+    EXPECT_EQ(text, std::string("2024年3月5日9:07:03") + c.prefix + "x") << c.program;
   }
+}
+
+TEST_F(LogTest, EachLineGoesToTheFileNowAtThePath) {
+  auto one_line = [](const std::string& message) {
+    return kDateCp932 + "9:07:03() - " + message + "\r\n";
+  };
+  std::string text = "first";
+  ErrLogOut(text, "YES");
+  fs::remove(Log());  // as the log deletion of a sibling program does
+  text = "second";
+  ErrLogOut(text, "YES");
+  EXPECT_EQ(ReadFileBytes(Log()), one_line("second"));
+  fs::rename(Log(), folder_ / "moved.log");
+  text = "third";
+  ErrLogOut(text, "YES");
+  EXPECT_EQ(ReadFileBytes(Log()), one_line("third"));
+  EXPECT_EQ(ReadFileBytes(folder_ / "moved.log"), one_line("second"));
 }
 
 TEST(ExeVerGet, GivesMajorMinorRevisionAsSignedWords) {
@@ -142,6 +171,60 @@ TEST(LogInsertStatement, EmbedsEveryValueQuoted) {
     EXPECT_EQ(LogInsertStatement(c.kaiin_no, c.kaiin_name, "2024/03/05 9:07:03", c.line),
               c.statement);
   }
+}
+
+// The central server stands in as an SQLite file behind a data source.
+class CentralLogTest : public LogTest {
+ protected:
+  void SetUp() override {
+    LogTest::SetUp();
+    testing::SqliteExec(central_ / "central.sqlite",
+                        "CREATE TABLE ログテーブル (TEN_CODE TEXT, TEN_NAME TEXT, LOG_TIME TEXT,"
+                        " LOG_MES TEXT);");
+    // A name of its own per test: the driver manager keeps data sources it
+    // has read for a while, even when ODBCINI changes.
+    static int instance = 0;
+    std::string source = "CENTRALLOG" + std::to_string(++instance);
+    ini_.AddSqliteSource(source, central_ / "central.sqlite");
+    State().CnSql.Open(
+        "Provider=SQLOLEDB;Initial Catalog=ログ;User ID=NinsyoID;Password=x;"
+        "Network Address=" +
+        source + ";Network Library=dbmssocn;");
+    State().KaiinNo = "0000123456";
+    State().KaiinName = "O'Hara本店";
+  }
+  std::vector<std::vector<std::string>> Rows() {
+    return testing::SqliteQuery(central_ / "central.sqlite",
+                                "SELECT TEN_CODE, TEN_NAME, LOG_TIME, LOG_MES FROM ログテーブル");
+  }
+  testing::TempDir central_;
+  testing::OdbcIni ini_;
+};
+
+TEST_F(CentralLogTest, TheRowHoldsTheFileLineAndTheShop) {
+  std::string text = "Kelvar(CollectMain):it's\r\nbroken";
+  ErrLogOut(text, "YES");
+  const std::string line = "2024年3月5日9:07:03() - Kelvar(CollectMain):it''sbroken";
+  EXPECT_EQ(text, line);
+  EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{
+                        {"123456", "O'Hara本店", "2024/03/05 9:07:03", line}}));
+}
+
+TEST_F(CentralLogTest, RowIsOfferedWhenTheFileCannotBeWritten) {
+  fs::create_symlink("/dev/full", Log());
+  ::testing::internal::CaptureStderr();
+  std::string text = "Kelvar(Init):x";
+  ErrLogOut(text, "YES");
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(Rows()[0][3], "2024年3月5日9:07:03() - Kelvar(Init):x");
+}
+
+TEST_F(CentralLogTest, AFailedInsertIsIgnored) {
+  testing::SqliteExec(central_ / "central.sqlite", "DROP TABLE ログテーブル;");
+  std::string text = "Kelvar(Init):x";
+  ErrLogOut(text, "YES");
+  EXPECT_EQ(ReadFileBytes(Log()), kDateCp932 + "9:07:03() - Kelvar(Init):x\r\n");
 }
 
 // Root writes anywhere; to see a read-only folder as a shop user does, the

@@ -56,20 +56,36 @@ OdbcTarget BindSqlServer(const ConnectionAttributes& a, std::string_view user,
 
   OdbcConnectionString odbc;
   if (auto source = FindDataSource(address)) {
-    // The address is a client alias: its data source says where the server is.
+    // The address is a client alias: its data source says where the server
+    // is. Its attributes go to the driver directly, as read just now.
     target.kind = source->kind;
-    odbc.Add("DSN", source->name);
-    std::string database = source->database;
-    std::size_t at = database.find("{catalog}");
-    if (at != std::string::npos) {
-      for (; at != std::string::npos; at = database.find("{catalog}", at + catalog.size())) {
-        database.replace(at, 9, catalog);
-      }
-      odbc.Add("Database", database);
-    } else if (source->kind != DriverKind::Sqlite && !catalog.empty()) {
-      odbc.Add("Database", catalog);
+    odbc.Add("Driver", source->driver);
+    std::string database = source->Get("Database");
+    bool has_catalog = database.find("{catalog}") != std::string::npos;
+    for (std::size_t at = database.find("{catalog}"); at != std::string::npos;
+         at = database.find("{catalog}", at + catalog.size())) {
+      database.replace(at, 9, catalog);
     }
+    if (!has_catalog && source->kind != DriverKind::Sqlite && !catalog.empty()) {
+      database = catalog;
+    }
+    for (const auto& [key, value] : source->attributes) {
+      bool ours = EqualsNoCase(key, "Database") || EqualsNoCase(key, "ClientCharset") ||
+                  EqualsNoCase(key, "NoCreat") || EqualsNoCase(key, "LoadExt") ||
+                  (EqualsNoCase(key, "UID") && !uid.empty()) ||
+                  (EqualsNoCase(key, "PWD") && !pwd.empty());
+      if (EqualsNoCase(key, "PWD") || EqualsNoCase(key, "Password")) {
+        target.secrets.push_back(value);
+      }
+      if (!ours) odbc.Add(key, value);
+    }
+    if (!database.empty()) odbc.Add("Database", database);
     if (source->kind == DriverKind::Sqlite) {
+      // The driver's own message for a missing file says only "connect failed".
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(database, ec)) {
+        Raise(kEFail, kOdbcSource, "データベース ファイルが見つかりません: " + database);
+      }
       AddSqliteOptions(odbc);
     } else {
       if (!uid.empty()) odbc.Add("UID", uid);

@@ -12,7 +12,20 @@ constexpr const char* kAdoSource = "ADODB.Recordset";
 }  // namespace
 
 Recordset::Recordset(std::vector<std::string> names, std::vector<std::vector<Variant>> rows)
-    : open_(true), names_(std::move(names)), rows_(std::move(rows)) {}
+    : open_(true), names_(std::move(names)) {
+  values_.rows = rows.size();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (r % kRowsPerBlock == 0) {
+      values_.blocks.emplace_back();
+      values_.blocks.back().reserve(kRowsPerBlock * names_.size());
+    }
+    rows[r].resize(names_.size());
+    for (Variant& v : rows[r]) values_.blocks.back().push_back(std::move(v));
+  }
+}
+
+Recordset::Recordset(std::vector<std::string> names, Blocks values)
+    : open_(true), names_(std::move(names)), values_(std::move(values)) {}
 
 void Recordset::RequireOpen() const {
   if (!open_) {
@@ -22,17 +35,17 @@ void Recordset::RequireOpen() const {
 
 long Recordset::RecordCount() const {
   RequireOpen();
-  return static_cast<long>(rows_.size());
+  return static_cast<long>(values_.rows);
 }
 
 bool Recordset::Eof() const {
   RequireOpen();
-  return current_ >= rows_.size();
+  return current_ >= values_.rows;
 }
 
 bool Recordset::Bof() const {
   RequireOpen();
-  return rows_.empty();
+  return values_.rows == 0;
 }
 
 void Recordset::MoveNext() {
@@ -52,7 +65,7 @@ void Recordset::MoveFirst() {
 void Recordset::Close() {
   RequireOpen();
   open_ = false;
-  rows_.clear();
+  values_ = {};
   names_.clear();
   current_ = 0;
 }
@@ -71,12 +84,13 @@ const Variant& Recordset::Fields(std::string_view name) const {
     Raise(3265, kAdoSource,
           "要求された名前、または序数に対応する項目がコレクションに見つかりません。");
   }
-  if (current_ >= rows_.size()) {
+  if (current_ >= values_.rows) {
     Raise(3021, kAdoSource,
           "BOF と EOF のいずれかが True になっているか、または現在のレコードが削除されています。"
           "要求された操作には、現在のレコードが必要です。");
   }
-  return rows_[current_][index];
+  return values_
+      .blocks[current_ / kRowsPerBlock][(current_ % kRowsPerBlock) * names_.size() + index];
 }
 
 }  // namespace varnel::platform::db

@@ -19,6 +19,15 @@ class Recordset {
   Recordset() = default;
   Recordset(std::vector<std::string> names, std::vector<std::vector<Variant>> rows);
 
+  // Values stored row after row in blocks of kRowsPerBlock rows (the last
+  // block may be shorter): a snapshot grows without moving what it holds.
+  static constexpr std::size_t kRowsPerBlock = 256;
+  struct Blocks {
+    std::vector<std::vector<Variant>> blocks;
+    std::size_t rows = 0;
+  };
+  Recordset(std::vector<std::string> names, Blocks values);
+
   int State() const { return open_ ? adStateOpen : adStateClosed; }
   long RecordCount() const;
   // EOF is a macro of <cstdio>, hence the spelling.
@@ -40,7 +49,7 @@ class Recordset {
 
   bool open_ = false;
   std::vector<std::string> names_;
-  std::vector<std::vector<Variant>> rows_;
+  Blocks values_;
   std::size_t current_ = 0;
 };
 

@@ -123,14 +123,18 @@ Recordset FetchResult(SQLHSTMT statement, const std::vector<std::string>& secret
     RaiseDiagnostics(SQL_HANDLE_STMT, statement, secrets, false);
   }
   std::vector<Column> columns = DescribeColumns(statement, count, secrets);
-  std::vector<std::vector<Variant>> rows;
-  std::string buffer(4096, '\0');
+  Recordset::Blocks values;
+  // Small on purpose: some drivers pad the whole buffer on every call.
+  std::string buffer(256, '\0');
   for (;;) {
     SQLRETURN rc = SQLFetch(statement);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) RaiseDiagnostics(SQL_HANDLE_STMT, statement, secrets, false);
-    std::vector<Variant> row;
-    row.reserve(columns.size());
+    if (values.rows % Recordset::kRowsPerBlock == 0) {
+      values.blocks.emplace_back();
+      values.blocks.back().reserve(Recordset::kRowsPerBlock * columns.size());
+    }
+    std::vector<Variant>& block = values.blocks.back();
     for (std::size_t c = 0; c < columns.size(); ++c) {
       std::string value;
       bool is_null = false;
@@ -151,14 +155,14 @@ Recordset FetchResult(SQLHSTMT statement, const std::vector<std::string>& secret
         value.append(buffer.data(), piece);
         if (!more) break;
       }
-      row.push_back(is_null ? Variant::Null() : ToVariant(columns[c], std::move(value)));
+      block.push_back(is_null ? Variant::Null() : ToVariant(columns[c], std::move(value)));
     }
-    rows.push_back(std::move(row));
+    ++values.rows;
   }
   std::vector<std::string> names;
   names.reserve(columns.size());
   for (Column& c : columns) names.push_back(std::move(c.name));
-  return Recordset(std::move(names), std::move(rows));
+  return Recordset(std::move(names), std::move(values));
 }
 
 }  // namespace varnel::platform::db

@@ -65,7 +65,23 @@ TEST(DataSourceTest, CatalogAliasOpensOneFilePerCatalog) {
   Connection other;
   Error e = OpenError(other, CentralString("CENTRAL", "無い", "pw"));
   EXPECT_EQ(e.Number(), kEFail);
+  EXPECT_NE(e.Description().find("無い.sqlite"), std::string::npos) << e.Description();
   EXPECT_FALSE(std::filesystem::exists(dir / "無い.sqlite"));
+}
+
+TEST(DataSourceTest, ANameDefinedAgainIsReadAgain) {
+  // Each odbc.ini of a test may reuse a name another one gave a different
+  // file: the definition in force is the one read.
+  for (int i = 0; i < 2; ++i) {
+    TempDir dir;
+    SqliteExec(dir / "a.sqlite",
+               "CREATE TABLE t (v TEXT); INSERT INTO t VALUES ('" + std::to_string(i) + "');");
+    OdbcIni ini;
+    ini.AddSqliteSource("REDEFINED", dir / "a.sqlite");
+    Connection cn;
+    cn.Open("Provider=SQLOLEDB;Network Address=REDEFINED;Initial Catalog=x;");
+    EXPECT_EQ(cn.Execute("select v from t")("v").ToText(), std::to_string(i));
+  }
 }
 
 TEST(DataSourceTest, PlainSqliteSourceOpens) {

@@ -208,6 +208,22 @@ TEST(LocalDatabaseFileTest, OpensOnlyDatabaseFilesItKnows) {
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.mdb"));
 }
 
+// No Jet file can be made here; a Jet header is enough for the read-only
+// driver to open it, and for the layer to refuse every write.
+TEST(LocalDatabaseFileTest, JetFilesOpenReadOnly) {
+  varnel::testing::TempDir dir;
+  varnel::testing::WriteFileBytes(
+      dir / "jet.mdb",
+      std::string("\0\1\0\0Standard Jet DB\0\1\0\0", 24) + std::string(4096, '\0'));
+  Connection cn;
+  cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (dir / "jet.mdb").string() + ";");
+  for (const char* sql : {"insert into 管理テーブル (a) values ('1')", " UPDATE t set a = 1",
+                          "Delete From 元金管理テーブル", "create table t (a int)"}) {
+    Error e = ErrorOf([&] { cn.Execute(sql); });
+    EXPECT_NE(e.Description().find("読み取り専用"), std::string::npos) << sql;
+  }
+}
+
 TEST(LocalDatabaseFileTest, UnknownProviderFails) {
   Connection cn;
   Error e = ErrorOf([&] { cn.Open("Provider=Nonsense.1;Data Source=x"); });

@@ -1,0 +1,15 @@
+// The central login: finds the store's database server and database in the
+// authentication catalog and fetches its database and FTP logins into the
+// common state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace varnel {
+
+// True (-1) when the store's row was found and every output filled, false (0)
+// otherwise. Outputs filled before a failure keep their values.
+std::int16_t LoginCheck(std::string& server_name, std::string& db_name);
+
+}  // namespace varnel

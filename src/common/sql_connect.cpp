@@ -1,0 +1,56 @@
+#include "common/sql_connect.h"
+
+#include "common/log.h"
+#include "common/state.h"
+#include "platform/db/connection.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+
+namespace varnel {
+namespace {
+
+std::string CentralConnectionString(const std::string& address, const std::string& login,
+                                    const std::string& password, const std::string& catalog,
+                                    const char* tail) {
+  return "Provider=SQLOLEDB;Initial Catalog=" + catalog + ";User ID=" + login +
+         ";Password=" + password + ";Network Address=" + address + tail;
+}
+
+}  // namespace
+
+int SqlConnect(const std::string& address, const std::string& login, const std::string& password,
+               const std::string& catalog) {
+  try {
+    platform::db::Connection& cn = State().CnSql;
+    cn.Open(CentralConnectionString(address, login, password, catalog,
+                                    "; Connect Timeout=600 ; Network Library=dbmssocn;"),
+            "", "", -1);
+    cn.SetCursorLocation(platform::db::adUseClient);
+    cn.SetCommandTimeout(600);
+    return 0;
+  } catch (...) {
+    // The connection string holds the password: only the address is logged.
+    std::string line = platform::ExeName() + "(SqlConnect):" + address + " " +
+                       platform::CaughtError().Description();
+    ErrLogOut(line, "YES");
+    return -1;
+  }
+}
+
+std::int16_t SqlConnect2(const std::string& address, const std::string& login,
+                         const std::string& password, const std::string& catalog) {
+  try {
+    platform::db::Connection& cn = State().CnSql2;
+    cn.Open(CentralConnectionString(address, login, password, catalog, "; Connect Timeout=1000 ;"),
+            "", "", -1);
+    cn.SetCursorLocation(platform::db::adUseClient);
+    return -1;
+  } catch (...) {
+    std::string line =
+        platform::ExeName() + "(SqlConnect):" + platform::CaughtError().Description();
+    ErrLogOut(line, "YES");
+    return 0;
+  }
+}
+
+}  // namespace varnel

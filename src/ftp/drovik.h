@@ -1,0 +1,107 @@
+// The FTP session class of the common module: one Internet session, at most
+// one FTP connection and one directory search. Failures never throw: a
+// method returns 0 or an empty result and announces the failure through the
+// FtpError event.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ftp/ftp_file.h"
+#include "platform/wininet/wininet.h"
+
+namespace varnel {
+
+// The FtpError event: any number of listeners, called in the order they were
+// added with the error number and text.
+class FtpErrorEvent {
+ public:
+  using Listener = std::function<void(std::int32_t ErrNumber, const std::string& ErrString)>;
+
+  // Returns an id for Remove.
+  int Add(Listener listener);
+  void Remove(int id);
+
+ private:
+  friend class Drovik;
+  void Raise(std::int32_t ErrNumber, const std::string& ErrString) const;
+
+  std::vector<std::pair<int, Listener>> listeners_;
+  int next_id_ = 1;
+};
+
+class Drovik {
+ public:
+  Drovik();
+  ~Drovik();
+  Drovik(const Drovik&) = delete;
+  Drovik& operator=(const Drovik&) = delete;
+
+  FtpErrorEvent FtpError;
+
+  // The entry found by the last FindFile / NextFile; a fresh record when none.
+  // FindFile replaces the record, so a reference does not outlive the search.
+  FTPFile& RemoteFile();
+
+  std::string ClassName() const;
+  std::string Version() const;
+  std::string Copyright() const;
+  platform::HInternet hInternet() const { return hInternet_; }
+  platform::HInternet hFTP() const { return hFTP_; }
+
+  std::int32_t RemotePort() const { return RemotePort_; }
+  void RemotePort(std::int32_t nRemotePort) { RemotePort_ = nRemotePort; }
+  // "" is stored as no value and read back as "".
+  std::string RemoteHost() const { return RemoteHost_.value_or(""); }
+  void RemoteHost(const std::string& szRemoteHost) { RemoteHost_ = NoValueIfEmpty(szRemoteHost); }
+  std::string User() const { return User_.value_or(""); }
+  void User(const std::string& szUser) { User_ = NoValueIfEmpty(szUser); }
+  std::string Password() const { return Password_.value_or(""); }
+  void Password(const std::string& szPassword) { Password_ = NoValueIfEmpty(szPassword); }
+  bool PassiveFlag() const { return ConnectFlags_ == platform::kInternetFlagPassive; }
+  void PassiveFlag(bool bPassive) { ConnectFlags_ = bPassive ? platform::kInternetFlagPassive : 0; }
+
+  // The current remote directory; "" after a failure.
+  std::string CurDir();
+  // A leading "/" or "\" is dropped, so the path is taken from the current
+  // directory.
+  void CurDir(std::string szDir);
+
+  void OpenSession();
+  void CloseSession();
+  // nTransfer 1 is ASCII mode, anything else image mode. Non-zero on success.
+  std::int32_t PutFile(const std::string& szLocalFile, const std::string& szRemoteFile,
+                       std::int32_t nTransfer);
+  std::int32_t GetFile(const std::string& szRemoteFile, const std::string& szLocalFile,
+                       bool bFailExists, std::int32_t nTransfer);
+  std::int32_t RenameFile(const std::string& szExistFile, const std::string& szNewFile);
+  std::int32_t DeleteFile(const std::string& szRemoteFile);
+  std::int32_t CreateDir(const std::string& szRemoteDir);
+  std::int32_t RemoveDir(const std::string& szRemoteDir);
+  void FindFile(const std::string& szSearchString);
+  void NextFile();
+
+ private:
+  static std::optional<std::string> NoValueIfEmpty(const std::string& text);
+  static unsigned long TransferType(std::int32_t nTransfer);
+  void CloseFind();
+  void SetRemoteFile(const platform::FindData& data);
+  void ReportError(unsigned long code);
+  std::string SysErrorText(unsigned long code);
+  static unsigned long MakeLangId(unsigned long primary, unsigned long sub);
+
+  std::unique_ptr<FTPFile> RemoteFile_;
+  platform::HInternet hInternet_ = 0;
+  platform::HInternet hFTP_ = 0;
+  std::int32_t RemotePort_ = 0;
+  std::optional<std::string> RemoteHost_, User_, Password_;
+  unsigned long ConnectFlags_ = 0;
+  platform::HInternet hFind_ = 0;
+};
+
+}  // namespace varnel

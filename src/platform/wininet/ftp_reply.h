@@ -1,0 +1,39 @@
+// The replies of an FTP server, put together from the lines libcurl hands to
+// its header callback (a reply may span several lines).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnel::platform {
+
+struct FtpReply {
+  int code = 0;
+  std::string text;  // all its lines, joined by CR LF
+};
+
+class FtpReplyReader {
+ public:
+  // Takes one line; lines outside a reply (no code) are ignored.
+  void AddLine(std::string_view line);
+  // Forgets the replies of the previous operation.
+  void StartOperation();
+
+  const std::vector<FtpReply>& replies() const { return replies_; }
+  int LastCode() const { return replies_.empty() ? 0 : replies_.back().code; }
+  // The text of the server's last reply of the session, or the one set.
+  const std::string& LastText() const { return last_text_; }
+  void SetLastText(std::string text) { last_text_ = std::move(text); }
+
+ private:
+  std::vector<FtpReply> replies_;
+  FtpReply pending_;  // a reply whose last line has not come yet
+  std::string last_text_;
+};
+
+// The path between the quotes of a 257 reply, doubled quotes undone.
+std::optional<std::string> QuotedPath(const std::string& reply_text);
+
+}  // namespace varnel::platform

@@ -1,0 +1,113 @@
+#include "access/access_lib.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "access/dummy.h"
+#include "common/credentials.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "support/temp_dir.h"
+
+namespace varnel {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename F>
+platform::Error ErrorOf(F&& action) {
+  try {
+    action();
+  } catch (const platform::Error& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no error raised";
+  return platform::Error(0, "", "none");
+}
+
+TEST(ExtRemoveTest, CutsAtTheLastDot) {
+  struct Case {
+    std::string path, base;
+  } cases[] = {
+      {"c:/front/Borkel.mdb", "c:/front/Borkel"},
+      {"c:/front/Borkel.old.accdb", "c:/front/Borkel.old"},
+      {"c:\\fr.ont\\Borkel", "c:\\fr"},  // the folder's dot when the name has none
+      {".mdb", ""},
+  };
+  for (const Case& c : cases) {
+    std::string path = c.path;
+    EXPECT_EQ(ExtRemove(path), c.base) << c.path;
+    EXPECT_EQ(path, c.path);
+  }
+  EXPECT_EQ(ErrorOf([] { ExtRemove("c:/front/Borkel"); }).Number(), platform::kErrInvalidCall);
+}
+
+class AccessLibTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    front_ = platform::MapPath("c:/front");
+    fs::remove_all(front_);
+    fs::create_directories(front_);
+    previous_ = platform::ProgramFolder();
+    platform::OverrideProgramFolder(program_.str());
+  }
+  void TearDown() override { platform::OverrideProgramFolder(previous_); }
+  void Touch(const std::string& name) { varnel::testing::WriteFileBytes(front_ / name, ""); }
+
+  fs::path front_;
+  std::string previous_;
+  varnel::testing::TempDir program_;
+};
+
+const std::string kTail = ";Persist Security Info=False;Jet OLEDB:Database Password=h2wqpn5m;";
+
+TEST_F(AccessLibTest, PrefersMdbThenAccdb) {
+  Touch("Borkel.accdb");
+  EXPECT_EQ(MdbConnStrGet(""),
+            "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=c:/front/Borkel.accdb" + kTail);
+  EXPECT_EQ(MdbPathGet(""), "c:/front/Borkel.accdb");
+
+  Touch("borkel.MDB");  // names match without regard to case, as on Windows
+  EXPECT_EQ(MdbConnStrGet(""),
+            "Provider=Microsoft.JET.OLEDB.4.0;Data Source=c:/front/Borkel.mdb" + kTail);
+  EXPECT_EQ(MdbPathGet(""), "c:/front/Borkel.mdb");
+  // The extension of the given path plays no part.
+  EXPECT_EQ(MdbConnStrGet("c:/front/Borkel.accdb"),
+            "Provider=Microsoft.JET.OLEDB.4.0;Data Source=c:/front/Borkel.mdb" + kTail);
+  EXPECT_EQ(MdbPathGet("c:/front/Borkel.xyz"), "c:/front/Borkel.mdb");
+}
+
+TEST_F(AccessLibTest, NeitherFileRaisesItsNumberedError) {
+  platform::Error e = ErrorOf([] { MdbConnStrGet(""); });
+  EXPECT_EQ(e.Number(), 60001);
+  EXPECT_EQ(e.Source(), "接続エラー");
+  EXPECT_EQ(e.Description(),
+            "Accessデータベースが存在しません。アプリケーションを再インストールしてください。");
+  e = ErrorOf([] { MdbPathGet(""); });
+  EXPECT_EQ(e.Number(), 60002);
+  EXPECT_EQ(e.Source(), "環境エラー");
+  EXPECT_EQ(
+      e.Description(),
+      "指定されたファイルはmdbもaccdbも存在しません。アプリケーションを再インストールしてください"
+      "。");
+  // A folder of that name is no database.
+  fs::create_directories(front_ / "Borkel.mdb");
+  EXPECT_EQ(ErrorOf([] { MdbConnStrGet(""); }).Number(), 60001);
+}
+
+TEST_F(AccessLibTest, PasswordComesFromTheCredentialsSetting) {
+  Touch("Borkel.mdb");
+  ASSERT_TRUE(SetCredential(kAccessDatabasePassword, "n3wpass"));
+  EXPECT_EQ(MdbConnStrGet(""),
+            "Provider=Microsoft.JET.OLEDB.4.0;Data Source=c:/front/Borkel.mdb;Persist Security "
+            "Info=False;Jet OLEDB:Database Password=n3wpass;");
+  // A value that would end the attribute stays one value.
+  ASSERT_TRUE(SetCredential(kAccessDatabasePassword, "a;Data Source=x"));
+  EXPECT_EQ(MdbConnStrGet(""),
+            "Provider=Microsoft.JET.OLEDB.4.0;Data Source=c:/front/Borkel.mdb;Persist Security "
+            "Info=False;Jet OLEDB:Database Password=\"a;Data Source=x\";");
+}
+
+}  // namespace
+}  // namespace varnel

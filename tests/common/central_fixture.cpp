@@ -1,0 +1,76 @@
+#include "central_fixture.h"
+
+#include <filesystem>
+
+#include "common/state.h"
+#include "platform/ansi_codepage.h"
+#include "platform/clock.h"
+#include "platform/message_pump.h"
+#include "platform/paths.h"
+
+namespace varnel::testing {
+namespace {
+
+std::filesystem::path ErrLog() {
+  return std::filesystem::path(platform::ProgramFolder()) / "err.log";
+}
+
+}  // namespace
+
+void CentralTest::SetUp() {
+  ResetState();
+  platform::ResetClock();
+  platform::SetMessagePump(nullptr);
+  platform::OverrideExeName("Kelvar");
+  std::filesystem::remove(ErrLog());
+  std::filesystem::remove(std::filesystem::path(platform::ProgramFolder()) / "BrontalPro.ini");
+  State().IniFile = platform::ProgramFolder() + "/BrontalPro.ini";
+  central_ = NewSourceName();
+  odbc_.AddSqliteCatalogSource(central_, dir_.path());
+}
+
+void CentralTest::TearDown() {
+  ResetState();
+  platform::SetMessagePump(nullptr);
+}
+
+std::string CentralTest::NewSourceName() {
+  static int count = 0;
+  return "central" + std::to_string(++count);
+}
+
+std::filesystem::path CentralTest::Catalog(const std::string& name) const {
+  return dir_ / (name + ".sqlite");
+}
+
+std::string CentralTest::LocalConnectionString(const std::filesystem::path& file) {
+  return "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + file.string() + ";";
+}
+
+void CentralTest::OpenLocal() {
+  SqliteExec(LocalDatabase(), "select 1");
+  State().CnMdb.Open(LocalConnectionString(LocalDatabase()));
+}
+
+std::vector<std::string> CentralTest::LogLines() {
+  const std::string text = platform::FromAnsi(ReadFileBytes(ErrLog()));
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> CentralTest::LogLinesWith(const std::string& text) {
+  std::vector<std::string> found;
+  for (const std::string& line : LogLines()) {
+    if (line.find(text) != std::string::npos) found.push_back(line);
+  }
+  return found;
+}
+
+}  // namespace varnel::testing
