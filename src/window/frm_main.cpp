@@ -45,6 +45,9 @@ frmMain::frmMain()
       Label1(new QLabel(QStringLiteral("2014/08/22版"), this)),
       Label10(new QLabel(QStringLiteral("-----Varnel System-----"), this)) {
   setWindowTitle(QStringLiteral("自動釣銭機元金解除"));
+  // Closed from outside (it has no close box), it ends the program like a
+  // form without an unload handler.
+  setAttribute(Qt::WA_QuitOnClose, true);
 
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
