@@ -120,9 +120,9 @@ TEST_F(LogTest, EachLineGoesToTheFileNowAtThePath) {
 TEST(ExeVerGet, GivesMajorMinorRevisionAsSignedWords) {
   testing::TempDir dir;
   EXPECT_EQ(ExeVerGet(VARNEL_BIN_DIR "/version_stamped"), platform::Variant("1.2.15"));
-  testing::ElfSpec spec;
-  spec.words = {65535, 32768, 9, 40000};
-  WriteFileBytes(dir / "high", testing::MakeElf(spec));
+  testing::ElfLayout layout;
+  layout.words = {65535, 32768, 9, 40000};
+  WriteFileBytes(dir / "high", testing::MakeElf(layout));
   EXPECT_EQ(ExeVerGet((dir / "high").string()), platform::Variant("-1.-32768.-25536"));
 
   WriteFileBytes(dir / "script.sh", "#!/bin/sh\nexit 0\n");

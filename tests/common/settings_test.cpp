@@ -90,9 +90,9 @@ TEST_F(SettingsTest, EndpointsDefaultToLoopbackAndFollowTheSettingsFile) {
   EXPECT_EQ(BuiltInCentralAddress(), "127.0.0.1");
   EXPECT_EQ(HeadOfficeAddress(), "127.0.0.1");
   WriteFileBytes(folder_ / "BrontalPro.ini",
-                 "[Endpoints]\r\nCentralAddress=192.0.2.10\r\nHeadOfficeAddress=192.0.2.20\r\n");
-  EXPECT_EQ(BuiltInCentralAddress(), "192.0.2.10");
-  EXPECT_EQ(HeadOfficeAddress(), "192.0.2.20");
+                 "[Endpoints]\r\nCentralAddress=127.0.0.10\r\nHeadOfficeAddress=127.0.0.20\r\n");
+  EXPECT_EQ(BuiltInCentralAddress(), "127.0.0.10");
+  EXPECT_EQ(HeadOfficeAddress(), "127.0.0.20");
 }
 
 }  // namespace

@@ -170,9 +170,9 @@ TEST_F(ProfileTest, WritesReplaceOrAppendAndKeepEveryOtherByte) {
 }
 
 TEST_F(ProfileTest, WrittenValuesReadBack) {
-  ASSERT_TRUE(WritePrivateProfileString("SQLSERVER", "ADDRESS", "  192.0.2.1  ", Ini()));
+  ASSERT_TRUE(WritePrivateProfileString("SQLSERVER", "ADDRESS", "  127.0.0.11  ", Ini()));
   ASSERT_TRUE(WritePrivateProfileString("SQLSERVER", "名前", "店の名前", Ini()));
-  EXPECT_EQ(GetPrivateProfileString("sqlserver", "address", "", Ini()), "192.0.2.1");
+  EXPECT_EQ(GetPrivateProfileString("sqlserver", "address", "", Ini()), "127.0.0.11");
   EXPECT_EQ(GetPrivateProfileString("SQLSERVER", "名前", "", Ini()), "店の名前");
 }
 

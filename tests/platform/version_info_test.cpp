@@ -10,7 +10,7 @@
 namespace varnel::platform {
 namespace {
 
-using testing::ElfSpec;
+using testing::ElfLayout;
 using testing::MakeElf;
 using testing::WriteFileBytes;
 
@@ -33,11 +33,11 @@ TEST(VersionInfo, ReadsBothWordSizesAndByteOrders) {
   testing::TempDir dir;
   for (bool wide : {false, true}) {
     for (bool big : {false, true}) {
-      ElfSpec spec;
-      spec.wide = wide;
-      spec.big_endian = big;
-      spec.words = {3, 65535, 7, 258};
-      WriteFileBytes(dir / "prog", MakeElf(spec));
+      ElfLayout layout;
+      layout.wide = wide;
+      layout.big_endian = big;
+      layout.words = {3, 65535, 7, 258};
+      WriteFileBytes(dir / "prog", MakeElf(layout));
       SCOPED_TRACE(std::string(wide ? "ELF64" : "ELF32") + (big ? " big" : " little"));
       ExpectWords(GetFileVersion((dir / "prog").string()), 3, 65535, 7, 258);
     }
@@ -46,11 +46,11 @@ TEST(VersionInfo, ReadsBothWordSizesAndByteOrders) {
 
 TEST(VersionInfo, FilesWithoutARecordGiveNothing) {
   testing::TempDir dir;
-  ElfSpec other_section;
+  ElfLayout other_section;
   other_section.section = ".comment";
-  ElfSpec wrong_magic;
+  ElfLayout wrong_magic;
   wrong_magic.magic = "VARNVER0";
-  std::string whole = MakeElf(ElfSpec{});
+  std::string whole = MakeElf(ElfLayout{});
   const struct {
     const char* what;
     std::string bytes;

@@ -27,23 +27,23 @@ class Writer {
 
 }  // namespace
 
-std::string MakeElf(const ElfSpec& spec) {
-  const int word = spec.wide ? 8 : 4;
-  const std::size_t ehdr = spec.wide ? sizeof(Elf64_Ehdr) : sizeof(Elf32_Ehdr);
-  const std::size_t shdr = spec.wide ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr);
-  const std::string names = std::string("\0.shstrtab\0", 11) + spec.section + '\0';
+std::string MakeElf(const ElfLayout& layout) {
+  const int word = layout.wide ? 8 : 4;
+  const std::size_t ehdr = layout.wide ? sizeof(Elf64_Ehdr) : sizeof(Elf32_Ehdr);
+  const std::size_t shdr = layout.wide ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr);
+  const std::string names = std::string("\0.shstrtab\0", 11) + layout.section + '\0';
   const std::size_t names_at = ehdr;
   const std::size_t record_at = names_at + names.size();
   const std::size_t table_at = record_at + 16;
 
-  Writer w(spec.big_endian);
+  Writer w(layout.big_endian);
   w.Raw(ELFMAG);
-  w.Put(spec.wide ? ELFCLASS64 : ELFCLASS32, 1);
-  w.Put(spec.big_endian ? ELFDATA2MSB : ELFDATA2LSB, 1);
+  w.Put(layout.wide ? ELFCLASS64 : ELFCLASS32, 1);
+  w.Put(layout.big_endian ? ELFDATA2MSB : ELFDATA2LSB, 1);
   w.Put(EV_CURRENT, 1);
   w.PadTo(EI_NIDENT);
   w.Put(ET_EXEC, 2);
-  w.Put(spec.wide ? EM_X86_64 : EM_386, 2);
+  w.Put(layout.wide ? EM_X86_64 : EM_386, 2);
   w.Put(EV_CURRENT, 4);
   w.Put(0, word);         // entry
   w.Put(0, word);         // program headers
@@ -57,9 +57,9 @@ std::string MakeElf(const ElfSpec& spec) {
   w.Put(1, 2);  // index of the name table
   w.PadTo(names_at);
   w.Raw(names);
-  w.Raw(spec.magic.substr(0, 8));
+  w.Raw(layout.magic.substr(0, 8));
   w.PadTo(record_at + 8);
-  for (std::uint16_t v : spec.words) w.Put(v, 2);
+  for (std::uint16_t v : layout.words) w.Put(v, 2);
 
   auto section = [&](std::uint32_t name, std::uint32_t type, std::uint64_t offset,
                      std::uint64_t size) {

@@ -8,7 +8,7 @@
 
 namespace varnel::testing {
 
-struct ElfSpec {
+struct ElfLayout {
   bool wide = true;  // ELF64, else ELF32
   bool big_endian = false;
   std::string section = ".varnel_version";
@@ -18,6 +18,6 @@ struct ElfSpec {
 
 // The bytes of an ELF file whose only section besides the name table holds
 // the magic and the four words.
-std::string MakeElf(const ElfSpec& spec);
+std::string MakeElf(const ElfLayout& layout);
 
 }  // namespace varnel::testing

@@ -15,10 +15,10 @@ TEST(ConnectionStringTest, ParsesOleDbForms) {
   struct Case {
     std::string text, key, value;
   } cases[] = {
-      {"Provider=SQLOLEDB;Network Address=10.0.0.1,1433; Connect Timeout=600 ;", "connect timeout",
+      {"Provider=SQLOLEDB;Network Address=127.0.0.9,1433; Connect Timeout=600 ;", "connect timeout",
        "600"},
-      {"Provider=SQLOLEDB;Network Address=10.0.0.1,1433; Connect Timeout=600 ;", "NETWORK ADDRESS",
-       "10.0.0.1,1433"},
+      {"Provider=SQLOLEDB;Network Address=127.0.0.9,1433; Connect Timeout=600 ;", "NETWORK ADDRESS",
+       "127.0.0.9,1433"},
       {"Data Source=c:/front/Borkel.mdb;Jet OLEDB:Database Password=h2wqpn5m;",
        "Jet OLEDB:Database Password", "h2wqpn5m"},
       {"Password=\"a;b\"\"c\";User ID=u", "Password", "a;b\"c"},
