@@ -1,7 +1,5 @@
 #include "platform/regional.h"
 
-#include <cstdio>
-
 namespace varnel::platform {
 namespace {
 
@@ -36,6 +34,19 @@ bool ReadTime(std::string_view& s, int& h, int& m, int& sec) {
   return h < 24 && m < 60 && sec < 60;
 }
 
+// Appends a non-negative number with at least `width` digits (the logger
+// formats every line, so this stays off printf).
+void AppendNumber(std::string& out, int value, int width) {
+  char digits[16];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && n < 16);
+  for (int i = n; i < width; ++i) out += '0';
+  while (n > 0) out += digits[--n];
+}
+
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -46,23 +57,36 @@ std::string_view Trim(std::string_view s) {
 
 std::string FormatLongDate(DateTime t) {
   CivilTime c = Split(t);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d年%u月%u日", c.year, c.month, c.day);
-  return buf;
+  std::string out;
+  AppendNumber(out, c.year, 4);
+  out += "年";
+  AppendNumber(out, static_cast<int>(c.month), 1);
+  out += "月";
+  AppendNumber(out, static_cast<int>(c.day), 1);
+  out += "日";
+  return out;
 }
 
 std::string FormatLongTime(DateTime t) {
   CivilTime c = Split(t);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%d:%02d:%02d", c.hour, c.minute, c.second);
-  return buf;
+  std::string out;
+  AppendNumber(out, c.hour, 1);
+  out += ':';
+  AppendNumber(out, c.minute, 2);
+  out += ':';
+  AppendNumber(out, c.second, 2);
+  return out;
 }
 
 std::string FormatShortDate(DateTime t) {
   CivilTime c = Split(t);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d/%02u/%02u", c.year, c.month, c.day);
-  return buf;
+  std::string out;
+  AppendNumber(out, c.year, 4);
+  out += '/';
+  AppendNumber(out, static_cast<int>(c.month), 2);
+  out += '/';
+  AppendNumber(out, static_cast<int>(c.day), 2);
+  return out;
 }
 
 std::string FormatGeneralDate(DateTime t) {
