@@ -1,8 +1,6 @@
 // The data layer over the real SQLite3 ODBC driver on real files.
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include "platform/db/connection.h"
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -20,13 +18,10 @@ const char* const kJetString =
     "Provider=Microsoft.JET.OLEDB.4.0;Data Source=c:/front/Borkel.mdb;"
     "Persist Security Info=False;Jet OLEDB:Database Password=h2wqpn5m;";
 
+// getdate() reads the system clock, so the comparison does too.
 DateTime LocalNow() {
-  std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return MakeDateTime(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                      static_cast<unsigned>(local.tm_mday), local.tm_hour, local.tm_min,
-                      local.tm_sec);
+  ResetClock();
+  return Now();
 }
 
 // The error an action raises; fails the test when it raises none.
