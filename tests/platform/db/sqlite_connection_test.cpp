@@ -1,6 +1,7 @@
 // The data layer over the real SQLite3 ODBC driver on real files.
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "platform/db/connection.h"
 #include "platform/error.h"
 #include "platform/paths.h"
