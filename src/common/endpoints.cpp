@@ -9,8 +9,8 @@ namespace {
 // Loopback, so that nothing leaves the machine unless the shop says so.
 constexpr std::string_view kLoopback = "127.0.0.1";
 
-std::string Endpoint(std::string_view key) {
-  return platform::GetPrivateProfileString("Endpoints", key, kLoopback,
+std::string Endpoint(std::string_view key, std::string_view fallback = kLoopback) {
+  return platform::GetPrivateProfileString("Endpoints", key, fallback,
                                            platform::ProgramFolder() + "/BrontalPro.ini");
 }
 
@@ -19,5 +19,9 @@ std::string Endpoint(std::string_view key) {
 std::string BuiltInCentralAddress() { return Endpoint("CentralAddress"); }
 
 std::string HeadOfficeAddress() { return Endpoint("HeadOfficeAddress"); }
+
+std::string DefaultUpdateHost() { return Endpoint("DefaultUpdateHost"); }
+
+std::string PubFolderHost() { return Endpoint("PubFolderHost", ""); }
 
 }  // namespace varnel

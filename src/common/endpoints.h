@@ -10,5 +10,11 @@ namespace varnel {
 std::string BuiltInCentralAddress();
 // Endpoints/HeadOfficeAddress: the head-office server of the central login.
 std::string HeadOfficeAddress();
+// Endpoints/DefaultUpdateHost: the FTP host of the uploads and the fallback of
+// the version update.
+std::string DefaultUpdateHost();
+// Endpoints/PubFolderHost: the FTP host whose update files lie under the
+// public folder; empty by default, so no host is taken for it.
+std::string PubFolderHost();
 
 }  // namespace varnel

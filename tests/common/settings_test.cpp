@@ -89,10 +89,15 @@ TEST_F(SettingsTest, StoredCredentialsWinAndTheFileIsPrivate) {
 TEST_F(SettingsTest, EndpointsDefaultToLoopbackAndFollowTheSettingsFile) {
   EXPECT_EQ(BuiltInCentralAddress(), "127.0.0.1");
   EXPECT_EQ(HeadOfficeAddress(), "127.0.0.1");
+  EXPECT_EQ(DefaultUpdateHost(), "127.0.0.1");
+  EXPECT_EQ(PubFolderHost(), "");
   WriteFileBytes(folder_ / "BrontalPro.ini",
-                 "[Endpoints]\r\nCentralAddress=127.0.0.10\r\nHeadOfficeAddress=127.0.0.20\r\n");
+                 "[Endpoints]\r\nCentralAddress=127.0.0.10\r\nHeadOfficeAddress=127.0.0.20\r\n"
+                 "DefaultUpdateHost=127.0.0.30\r\nPubFolderHost=127.0.0.40\r\n");
   EXPECT_EQ(BuiltInCentralAddress(), "127.0.0.10");
   EXPECT_EQ(HeadOfficeAddress(), "127.0.0.20");
+  EXPECT_EQ(DefaultUpdateHost(), "127.0.0.30");
+  EXPECT_EQ(PubFolderHost(), "127.0.0.40");
 }
 
 }  // namespace
