@@ -131,19 +131,18 @@ TEST_F(LoginCheckTest, EqualAddressesAreTriedOnceAndStaleOutputsCleared) {
 }
 
 TEST_F(LoginCheckTest, NoRowOnTheFirstServerDoesNotTryTheSecond) {
-  TempDir other;
-  const std::string second = NewSourceName();
-  odbc_.AddSqliteCatalogSource(second, other.path());
-  CreateNinsyo(other / (std::string(kNinsyoCatalog) + ".sqlite"));
-  AddStore(other / (std::string(kNinsyoCatalog) + ".sqlite"), kStore, 1, "店舗DB");
+  TdsServer second(dir_ / "second", TdsServerOptions{"", "", false});
+  CreateNinsyo(second.Catalog(kNinsyoCatalog));
+  AddStore(second.Catalog(kNinsyoCatalog), kStore, 1, "店舗DB");
   AddPort("'ftpuser'");
-  State().SqlAddress2 = second;
+  State().SqlAddress2 = second.address();
 
   EXPECT_EQ(LoginCheck(server_, db_), 0);
   EXPECT_EQ(server_, "before");
   EXPECT_EQ(State().SvId, "");
   EXPECT_EQ(State().CnSql.State(), adStateClosed);
   EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(second.Log().find("LOGIN7"), std::string::npos) << second.Log();
 }
 
 TEST_F(LoginCheckTest, NullFtpUserFailsKeepsEarlierOutputsAndClosesTheConnection) {
