@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/credentials.h"
 #include "common/state.h"
 #include "platform/ansi_codepage.h"
 #include "platform/clock.h"
@@ -31,6 +32,7 @@ void CentralTest::SetUp() {
 
 void CentralTest::TearDown() {
   ResetState();
+  std::filesystem::remove(CredentialsFile());
   platform::SetMessagePump(nullptr);
 }
 
