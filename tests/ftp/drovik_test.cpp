@@ -15,11 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "ftp/ftp_test_servers.h"
 #include "platform/ansi_codepage.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/wininet/ftp_transport.h"
+#include "support/ftp_test_servers.h"
+#include "support/tds_server.h"
 #include "support/temp_dir.h"
 
 namespace varnel {

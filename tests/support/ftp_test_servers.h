@@ -1,6 +1,7 @@
 // Real FTP servers for the tests, started on a free loopback port and
 // stopped with the object: pyftpdlib (a user and an anonymous account,
-// controllable) and vsftpd (anonymous with write rights).
+// controllable) and vsftpd (anonymous with write rights). A listener that
+// never answers is in tds_server.h.
 #pragma once
 
 #include <sys/types.h>
@@ -55,27 +56,17 @@ class PyFtpServer {
 
 class VsftpdServer {
  public:
-  VsftpdServer();
+  // On a loopback address and port of the caller's choice (a port below 1024
+  // needs the privilege to bind it); port 0 takes a free one.
+  explicit VsftpdServer(const std::string& address = "127.0.0.1", int port = 0);
   int port() const { return port_; }
   const std::filesystem::path& root() const { return root_; }
 
  private:
+  std::string address_;
   TempDir dir_;
   std::filesystem::path root_;
   std::unique_ptr<ServerProcess> process_;
-  int port_ = 0;
-};
-
-// A port on loopback that accepts connections (the kernel completes them)
-// but never sends a byte.
-class SilentListener {
- public:
-  SilentListener();
-  ~SilentListener();
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
   int port_ = 0;
 };
 
