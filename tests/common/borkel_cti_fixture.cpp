@@ -81,10 +81,14 @@ bool BorkelCtiStandIns::Running(pid_t pid) {
   return !Child(pid).WaitEnded(std::chrono::milliseconds(0));
 }
 
-std::vector<pid_t> BorkelCtiStandIns::StartedIn(const fs::path& folder, std::size_t count) {
+void BorkelCtiStandIns::Watch(const fs::path& folder) {
   if (std::find(watched_.begin(), watched_.end(), folder) == watched_.end()) {
     watched_.push_back(folder);
   }
+}
+
+std::vector<pid_t> BorkelCtiStandIns::StartedIn(const fs::path& folder, std::size_t count) {
+  Watch(folder);
   std::vector<pid_t> ids = NotedIds(folder);
   for (int i = 0; i < 1000 && ids.size() < count; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -34,9 +34,11 @@ class BorkelCtiStandIns {
   // Whether a child started here still runs now, without waiting.
   bool Running(pid_t pid);
 
+  // Stand-ins started from `folder` by anyone are ended with this object.
+  void Watch(const std::filesystem::path& folder);
   // Ids of the stand-ins that started from `folder` (each notes its id
   // beside itself), once at least `count` have; fewer after 10 s. The folder
-  // is watched: its stand-ins are ended with this object.
+  // is watched.
   std::vector<pid_t> StartedIn(const std::filesystem::path& folder, std::size_t count = 1);
   // Whether a process of that id runs the program file at `path` (as it is on
   // disk now, not a file since replaced).

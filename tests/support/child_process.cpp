@@ -63,7 +63,9 @@ std::string CommandOutput(const std::vector<std::string>& command) {
 
 void InstallProgram(const fs::path& from, const fs::path& to) {
   fs::create_directories(to.parent_path());
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  // A new file, not the old one rewritten: the old one may be running.
+  fs::remove(to);
+  fs::copy_file(from, to);
   fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                           fs::perms::others_read | fs::perms::others_exec);
 }
