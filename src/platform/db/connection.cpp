@@ -153,7 +153,7 @@ Recordset Connection::Execute(std::string_view sql) {
 
 long Connection::BeginTrans() {
   if (!impl_->open) RaiseClosed();
-  if (impl_->in_transaction) Raise(kErrInvalidCall, kAdoSource);
+  if (impl_->in_transaction) Raise(kErrInvalidCall, kConnectionSource);
   // A read-only binding never writes: there is nothing to group.
   if (!impl_->target.read_only &&
       !SQL_SUCCEEDED(SQLSetConnectAttr(
@@ -167,13 +167,13 @@ long Connection::BeginTrans() {
 
 void Connection::CommitTrans() {
   if (!impl_->open) RaiseClosed();
-  if (!impl_->in_transaction) Raise(kErrInvalidCall, kAdoSource);
+  if (!impl_->in_transaction) Raise(kErrInvalidCall, kConnectionSource);
   impl_->EndTransaction(SQL_COMMIT);
 }
 
 void Connection::RollbackTrans() {
   if (!impl_->open) RaiseClosed();
-  if (!impl_->in_transaction) Raise(kErrInvalidCall, kAdoSource);
+  if (!impl_->in_transaction) Raise(kErrInvalidCall, kConnectionSource);
   impl_->EndTransaction(SQL_ROLLBACK);
 }
 
