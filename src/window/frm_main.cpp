@@ -13,6 +13,7 @@
 #include "platform/message_pump.h"
 #include "platform/single_instance.h"
 #include "release/release_treat.h"
+#include "window/interval_timer.h"
 #include "window/skip_taskbar.h"
 
 namespace {
@@ -43,7 +44,8 @@ frmMain::frmMain()
       cmd_Kelvar(new QPushButton(QStringLiteral("実行"), this)),
       Command1(new QPushButton(QStringLiteral("終了"), this)),
       Label1(new QLabel(QStringLiteral("2014/08/22版"), this)),
-      Label10(new QLabel(QStringLiteral("-----Varnel System-----"), this)) {
+      Label10(new QLabel(QStringLiteral("-----Varnel System-----"), this)),
+      dial_timer_(new IntervalTimer(this)) {
   setWindowTitle(QStringLiteral("自動釣銭機元金解除"));
   // Closed from outside (it has no close box), it ends the program like a
   // form without an unload handler.
@@ -79,6 +81,8 @@ frmMain::frmMain()
 
   connect(cmd_Kelvar, &QPushButton::clicked, this, &frmMain::cmd_Kelvar_Click);
   connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+  dial_timer_->setObjectName(QStringLiteral("DialTimer"));
+  connect(dial_timer_, &QTimer::timeout, this, &frmMain::DialTimer_Timer);
 
   // Long waits of the common module let the window's pending events run.
   varnel::platform::SetMessagePump([] { QCoreApplication::processEvents(); });
@@ -124,4 +128,14 @@ void frmMain::cmd_Kelvar_Click() {
 void frmMain::Command1_Click() {
   DisableButtons();
   EndProgram();
+}
+
+varnel::TimerControl* frmMain::DialTimer() { return dial_timer_; }
+
+void frmMain::DialTimer_Timer() {
+  // Errors never leave an event handler.
+  try {
+    varnel::DialTimerTick();
+  } catch (...) {
+  }
 }

@@ -3,11 +3,14 @@
 
 #include <QWidget>
 
+#include "common/dial_set.h"
+
+class IntervalTimer;
 class QLabel;
 class QMessageBox;
 class QPushButton;
 
-class frmMain : public QWidget {
+class frmMain : public QWidget, public varnel::DialWindow {
  public:
   frmMain();
 
@@ -23,10 +26,17 @@ class frmMain : public QWidget {
   QLabel* Label1;
   QLabel* Label10;
 
+  // The one-second timer that DialSet runs while it waits for the dial-up
+  // line; each tick raises DialCount.
+  varnel::TimerControl* DialTimer() override;
+
  private:
   void cmd_Kelvar_Click();
   void Command1_Click();
+  void DialTimer_Timer();
   void DisableButtons();
+
+  IntervalTimer* dial_timer_;
 };
 
 // The refusal of a second instance, built apart so that it can be examined.
