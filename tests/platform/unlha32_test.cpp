@@ -29,8 +29,8 @@ using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
-// Member name (UTF-8, as on disk) and content.
-using Members = std::vector<std::pair<std::string, std::string>>;
+using testing::ExpectReadersSee;
+using testing::Members;
 
 int Archive(const std::string& command_line, std::string* message = nullptr) {
   char output[256];
@@ -65,28 +65,6 @@ std::string Repeat(const std::string& unit, std::size_t times) {
   std::string s;
   for (std::size_t i = 0; i < times; ++i) s += unit;
   return s;
-}
-
-void ExpectReadersSee(const fs::path& archive, const Members& expected,
-                      std::vector<LzhReader> readers = {LzhReader::kLhasa, LzhReader::kSevenZip}) {
-  for (LzhReader reader : readers) {
-    SCOPED_TRACE(testing::ReaderName(reader));
-    testing::ReaderView view = testing::ReadWith(reader, archive);
-    EXPECT_TRUE(view.tested) << view.output;
-    std::vector<std::string> listed, names;
-    for (const auto& [name, bytes] : expected) {
-      std::string ansi = platform::ToAnsi(name);
-      listed.push_back(reader == LzhReader::kLhasa ? testing::LhasaListedName(ansi) : ansi);
-    }
-    EXPECT_EQ(view.listed, listed);
-    ASSERT_EQ(view.members.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(view.members[i].name, platform::ToAnsi(expected[i].first));
-      EXPECT_TRUE(view.members[i].bytes == expected[i].second)
-          << expected[i].first << ": " << view.members[i].bytes.size() << " bytes read, "
-          << expected[i].second.size() << " expected";
-    }
-  }
 }
 
 std::vector<std::string> SevenZip(const fs::path& archive, const std::string& property) {

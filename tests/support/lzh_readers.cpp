@@ -11,6 +11,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "platform/ansi_codepage.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -173,6 +176,28 @@ ReaderView ReadWith(LzhReader reader, const fs::path& archive) {
     if (fs::exists(out / "x")) view.members = Extracted(out / "x", view.listed);
   }
   return view;
+}
+
+void ExpectReadersSee(const fs::path& archive, const Members& expected,
+                      std::vector<LzhReader> readers) {
+  for (LzhReader reader : readers) {
+    SCOPED_TRACE(ReaderName(reader));
+    ReaderView view = ReadWith(reader, archive);
+    EXPECT_TRUE(view.tested) << view.output;
+    std::vector<std::string> listed;
+    for (const auto& [name, bytes] : expected) {
+      std::string ansi = platform::ToAnsi(name);
+      listed.push_back(reader == LzhReader::kLhasa ? LhasaListedName(ansi) : ansi);
+    }
+    EXPECT_EQ(view.listed, listed);
+    ASSERT_EQ(view.members.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(view.members[i].name, platform::ToAnsi(expected[i].first));
+      EXPECT_TRUE(view.members[i].bytes == expected[i].second)
+          << expected[i].first << ": " << view.members[i].bytes.size() << " bytes read, "
+          << expected[i].second.size() << " expected";
+    }
+  }
 }
 
 }  // namespace varnel::testing

@@ -37,4 +37,13 @@ std::vector<std::vector<std::pair<std::string, std::string>>> SevenZipProperties
 // lhasa lists bytes outside ASCII as "?": a name as lhasa's listing shows it.
 std::string LhasaListedName(const std::string& name);
 
+// Member names (UTF-8, as on disk) and contents, in archive order.
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+// Expects each reader to pass its test of the archive, to list exactly these
+// members in this order under their names in the ANSI code page, and to
+// extract them byte-equal.
+void ExpectReadersSee(const std::filesystem::path& archive, const Members& expected,
+                      std::vector<LzhReader> readers = {LzhReader::kLhasa, LzhReader::kSevenZip});
+
 }  // namespace varnel::testing
