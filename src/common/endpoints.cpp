@@ -9,9 +9,13 @@ namespace {
 // Loopback, so that nothing leaves the machine unless the shop says so.
 constexpr std::string_view kLoopback = "127.0.0.1";
 
-std::string Endpoint(std::string_view key, std::string_view fallback = kLoopback) {
-  return platform::GetPrivateProfileString("Endpoints", key, fallback,
+std::string Setting(std::string_view section, std::string_view key, std::string_view fallback) {
+  return platform::GetPrivateProfileString(section, key, fallback,
                                            platform::ProgramFolder() + "/BrontalPro.ini");
+}
+
+std::string Endpoint(std::string_view key, std::string_view fallback = kLoopback) {
+  return Setting("Endpoints", key, fallback);
 }
 
 }  // namespace
@@ -23,5 +27,7 @@ std::string HeadOfficeAddress() { return Endpoint("HeadOfficeAddress"); }
 std::string DefaultUpdateHost() { return Endpoint("DefaultUpdateHost"); }
 
 std::string PubFolderHost() { return Endpoint("PubFolderHost", ""); }
+
+std::string SqlServerProtocolVersion() { return Setting("SQLSERVER", "TDSVersion", "7.4"); }
 
 }  // namespace varnel

@@ -16,5 +16,8 @@ std::string DefaultUpdateHost();
 // Endpoints/PubFolderHost: the FTP host whose update files lie under the
 // public folder; empty by default, so no host is taken for it.
 std::string PubFolderHost();
+// SQLSERVER/TDSVersion: the protocol version spoken to SQL servers reached
+// through FreeTDS (default "7.4"; "7.1" to "7.3" for older servers).
+std::string SqlServerProtocolVersion();
 
 }  // namespace varnel

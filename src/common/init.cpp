@@ -8,6 +8,7 @@
 #include "common/msde_connect.h"
 #include "common/state.h"
 #include "common/t_hensu_get.h"
+#include "platform/db/provider_binding.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/private_profile.h"
@@ -44,6 +45,7 @@ std::int16_t Init() {
     s.WakeInit = Variant(GetPrivateProfileInt("Wake", "WakeInit", 1, s.IniFile));
     s.ConDial = GetPrivateProfileString("Network", "ConDial", "", s.IniFile);
     s.A2End = GetPrivateProfileString("Init", "A2END", "", s.IniFile);
+    platform::db::SetTdsVersion(SqlServerProtocolVersion());
 
     std::int16_t result = 0;
     local_open = MdbConnect().ToInt16();

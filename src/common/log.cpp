@@ -42,8 +42,7 @@ std::string LogInsertStatement(const std::string& kaiin_no, const std::string& k
                                const std::string& log_time, const std::string& line) {
   return std::string("insert into ログテーブル (") + " TEN_CODE," + " TEN_NAME," + " LOG_TIME," +
          " LOG_MES" + " ) VALUES (" + " '" + SqlQuote(platform::Right(kaiin_no, 6)) + "'," + " '" +
-         SqlQuote(kaiin_name) + "'," + " '" + SqlQuote(log_time) + "'," + " '" + SqlQuote(line) +
-         "'" + " );";
+         SqlQuote(kaiin_name) + "'," + " '" + SqlQuote(log_time) + "'," + " '" + line + "'" + " );";
 }
 
 void ErrLogOut(std::string& text, const platform::Variant& flag) {

@@ -17,8 +17,10 @@ std::string SqlStrConv(std::string& text);
 // "major.minor.revision" of the executable, or Empty when it has no version.
 platform::Variant ExeVerGet(const std::string& path);
 
-// The insert of one log line into the central log table; every value is
-// quoted, so the stored LOG_MES is the file line exactly.
+// The insert of one log line into the central log table. `line` has been
+// through SqlStrConv, which makes it a safe literal: it goes in as it is, so
+// the table holds single apostrophes, as the other programs' rows do. The
+// other values are quoted.
 std::string LogInsertStatement(const std::string& kaiin_no, const std::string& kaiin_name,
                                const std::string& log_time, const std::string& line);
 

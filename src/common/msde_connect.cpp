@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "common/sql_quote.h"
 #include "common/state.h"
+#include "platform/db/connection_string.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/utf8.h"
@@ -18,6 +19,14 @@ using platform::Variant;
 using platform::db::Recordset;
 
 constexpr int kRetryLimit = 10;
+
+// The texts the procedure stores, as strings: copying a string, unlike
+// assigning a literal, gives GCC 12's optimiser no false overlap to warn of.
+const std::string kOne = "1";
+const std::string kZero = "0";
+const std::string kTervin = "TERVIN";
+const std::string kWandel = "WANDEL";
+const std::string kMarkers[] = {"1", "2", "3", "4"};
 
 // Thrown once the failure is logged: the procedure ends with -1.
 struct Failed {};
@@ -49,6 +58,15 @@ bool FirstValueIs(const Recordset& rs, std::string_view text) {
   return rs.RecordCount() > 0 && rs("変数").Equals(text);
 }
 
+// Values are quoted as connection strings require, so a password or an
+// address holding ";" cannot cut the string or add attributes to it.
+std::string InStoreConnectionString(const std::string& address) {
+  using platform::db::ConnectionStringValue;
+  return std::string("Provider=SQLOLEDB;") + "Initial Catalog=borkelSQL;User ID=sa;Password=" +
+         ConnectionStringValue(GetCredential(kInStorePassword)) + ";" +
+         "Network Address=" + ConnectionStringValue(address) + ";";
+}
+
 void Log(const std::string& message) {
   std::string line = platform::ExeName() + "(MsdeConnect):" + message;
   ErrLogOut(line, "YES");
@@ -58,6 +76,7 @@ void Log(const std::string& message) {
 
 Variant MsdeConnect() {
   CommonState& s = State();
+  s.InStoreChecked = false;
   int retries = 0;
   std::string marker;
   std::string sql;
@@ -114,47 +133,45 @@ Variant MsdeConnect() {
     if (!matched) {
       query(" AND コード='31001'");
       run([&] {
-        if (FirstValueIs(rs, "tervin")) s.GroupCode = "TERVIN";
+        if (FirstValueIs(rs, "tervin")) s.GroupCode = kTervin;
       });
       query(" AND コード='61005'");
       run([&] {
-        if (FirstValueIs(rs, "1")) s.GroupCode = "WANDEL";
+        if (FirstValueIs(rs, "1")) s.GroupCode = kWandel;
       });
     }
     query(" AND コード='90027'");
     run([&] {
-      if (FirstValueIs(rs, "1")) s.Hensu90027Flg = "1";
+      if (FirstValueIs(rs, "1")) s.Hensu90027Flg = kOne;
     });
     query(" AND コード='90014'");
     run([&] {
-      if (FirstValueIs(rs, "1")) s.CtiFlg = "1";
+      if (FirstValueIs(rs, "1")) s.CtiFlg = kOne;
     });
 
     query(" AND コード='00004'");
-    marker = "1";
+    marker = kMarkers[0];
     s.SvDb.clear();
     run([&] {
       if (rs.RecordCount() > 0) {
-        marker = "2";
+        marker = kMarkers[1];
         const Variant& v = rs("変数");
         if (!v.IsNull() && !v.ToText().empty()) s.SvDb = v.ToText();
       }
     });
-    marker = "3";
+    marker = kMarkers[2];
+    // The shop's kind is known now: with no in-store server the release
+    // works on the local database.
+    s.InStoreChecked = true;
 
     run([&] {
       if (s.CnMsde.State() == platform::db::adStateOpen) s.CnMsde.Close();
     });
     if (s.SvDb != "SVDB" && !s.SvDb.empty()) {
-      run([&] {
-        s.CnMsde.Open(std::string("Provider=SQLOLEDB;") +
-                          "Initial Catalog=borkelSQL;User ID=sa;Password=" +
-                          GetCredential(kInStorePassword) + ";" + "Network Address=" + s.SvDb + ";",
-                      "", "", -1);
-      });
+      run([&] { s.CnMsde.Open(InStoreConnectionString(s.SvDb), "", "", -1); });
       run([&] { s.CnMsde.SetCursorLocation(platform::db::adUseClient); });
     }
-    marker = "4";
+    marker = kMarkers[3];
 
     run([&] { s.NewTaxRate = kanri("新消費税率").ToInt16(); });
     run([&] { s.OldTaxRate = kanri("旧消費税率").ToInt16(); });
@@ -172,9 +189,9 @@ Variant MsdeConnect() {
   // A probe: the second management table may be missing, which is no error.
   try {
     s.CnMdb.Execute(std::string(" SELECT") + " *" + " FROM Borkel2管理" + " ;");
-    s.Kanri2Flg = "1";
+    s.Kanri2Flg = kOne;
   } catch (...) {
-    s.Kanri2Flg = "0";
+    s.Kanri2Flg = kZero;
   }
   return Variant(0);
 }

@@ -18,14 +18,17 @@ namespace varnel {
 namespace {
 
 // The date text moved by whole calendar years; a 29 February that the target
-// year lacks becomes 28 February.
-std::string ShiftYears(const std::string& date_text, int years) {
+// year lacks becomes 28 February. With `keep_month_end`, the last day of
+// February stays the last day of February (29 February in leap years): a
+// year ending with February must reach its leap day.
+std::string ShiftYears(const std::string& date_text, int years, bool keep_month_end) {
   using namespace std::chrono;
   const platform::DateTime t = platform::Variant(date_text).ToDate();
   const local_days day = floor<days>(t);
   year_month_day ymd{day};
+  const bool february_end = ymd.month() == February && ymd == ymd.year() / February / last;
   ymd += std::chrono::years{years};
-  if (!ymd.ok()) ymd = ymd.year() / ymd.month() / last;
+  if (!ymd.ok() || (keep_month_end && february_end)) ymd = ymd.year() / ymd.month() / last;
   return platform::FormatShortDate(local_days{ymd} + (t - day));
 }
 
@@ -85,7 +88,8 @@ std::int16_t NendoGet(std::string& nendo) {
     int n = 0;
     for (int shifts = 1;; ++shifts) {
       n += step;
-      if (!(processing < ShiftYears(first_day, n)) && !(processing > ShiftYears(last_day, n))) {
+      if (!(processing < ShiftYears(first_day, n, false)) &&
+          !(processing > ShiftYears(last_day, n, true))) {
         break;
       }
       // A range with gaps (last day before first day, or shorter than a year

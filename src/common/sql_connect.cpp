@@ -3,6 +3,7 @@
 #include "common/log.h"
 #include "common/state.h"
 #include "platform/db/connection.h"
+#include "platform/db/connection_string.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 
@@ -12,8 +13,12 @@ namespace {
 std::string CentralConnectionString(const std::string& address, const std::string& login,
                                     const std::string& password, const std::string& catalog,
                                     const char* tail) {
-  return "Provider=SQLOLEDB;Initial Catalog=" + catalog + ";User ID=" + login +
-         ";Password=" + password + ";Network Address=" + address + tail;
+  // Quoted where needed: a value holding ";" must not end its attribute.
+  using platform::db::ConnectionStringValue;
+  return "Provider=SQLOLEDB;Initial Catalog=" + ConnectionStringValue(catalog) +
+         ";User ID=" + ConnectionStringValue(login) +
+         ";Password=" + ConnectionStringValue(password) +
+         ";Network Address=" + ConnectionStringValue(address) + tail;
 }
 
 }  // namespace

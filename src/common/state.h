@@ -52,6 +52,9 @@ struct CommonState {
   platform::db::Connection CnRewrite;
   std::string TreatName;
   std::string SvDb;
+  // Set by MsdeConnect once it has read store variable 00004: only then does
+  // an empty SvDb mean a shop without an in-store server.
+  bool InStoreChecked = false;
   platform::db::Connection CnMsde;
   platform::Variant DialCount;
   std::unique_ptr<platform::RasDialComponent> RasDial;

@@ -11,6 +11,13 @@ Error::Error(long number, std::string source, std::string description)
       source_(std::move(source)),
       description_(description.empty() ? StandardErrorText(number) : std::move(description)) {}
 
+Error::Error(long number, std::string source, std::string description, std::string sqlstate,
+             long native_error)
+    : Error(number, std::move(source), std::move(description)) {
+  sqlstate_ = std::move(sqlstate);
+  native_error_ = native_error;
+}
+
 std::string StandardErrorText(long number) {
   switch (number) {
     case kErrInvalidCall:

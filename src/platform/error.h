@@ -24,15 +24,22 @@ class Error : public std::runtime_error {
  public:
   // An empty description takes the standard text of the number.
   Error(long number, std::string source, std::string description);
+  // A data-access error keeps the SQLSTATE and native error it came from.
+  Error(long number, std::string source, std::string description, std::string sqlstate,
+        long native_error);
 
   long Number() const { return number_; }
   const std::string& Source() const { return source_; }
   const std::string& Description() const { return description_; }
+  const std::string& SqlState() const { return sqlstate_; }  // "" when not from a database
+  long NativeError() const { return native_error_; }
 
  private:
   long number_;
   std::string source_;
   std::string description_;
+  std::string sqlstate_;
+  long native_error_ = 0;
 };
 
 // The standard description of a run-time error number, or "" when it has none.

@@ -30,8 +30,11 @@ platform::Variant CollectMain() {
   CommonState& s = State();
   // A shop without an in-store server keeps its float tables in the local
   // database, which the start-up has closed again: open it for the release.
+  // Only when the start-up found that the shop has none: after an earlier
+  // failure SvDb is empty too, and the statements must then fail on the
+  // closed connection rather than delete local rows.
   bool opened_local = false;
-  if (s.SvDb.empty() && s.CnMdb.State() != platform::db::adStateOpen) {
+  if (s.SvDb.empty() && s.InStoreChecked && s.CnMdb.State() != platform::db::adStateOpen) {
     opened_local = MdbConnect().ToInt16() == 0;
   }
   auto close_local = [&] {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/credentials.h"
 #include "common/state.h"
 #include "platform/ansi_codepage.h"
 #include "platform/clock.h"
@@ -25,22 +26,18 @@ void CentralTest::SetUp() {
   std::filesystem::remove(ErrLog());
   std::filesystem::remove(std::filesystem::path(platform::ProgramFolder()) / "BrontalPro.ini");
   State().IniFile = platform::ProgramFolder() + "/BrontalPro.ini";
-  central_ = NewSourceName();
-  odbc_.AddSqliteCatalogSource(central_, dir_.path());
+  server_ = std::make_unique<TdsServer>(dir_ / "central", TdsServerOptions{"", "", false});
+  central_ = server_->address();
 }
 
 void CentralTest::TearDown() {
   ResetState();
+  std::filesystem::remove(CredentialsFile());
   platform::SetMessagePump(nullptr);
 }
 
-std::string CentralTest::NewSourceName() {
-  static int count = 0;
-  return "central" + std::to_string(++count);
-}
-
 std::filesystem::path CentralTest::Catalog(const std::string& name) const {
-  return dir_ / (name + ".sqlite");
+  return server_->Catalog(name);
 }
 
 std::string CentralTest::LocalConnectionString(const std::filesystem::path& file) {

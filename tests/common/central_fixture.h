@@ -1,15 +1,17 @@
-// Stand-ins for the central server and the local database: SQLite files
-// reached through the real ODBC drivers. The central server is a data source
-// with one file per catalog, as the server holds one database per catalog.
+// The central SQL server for tests: the shared SQL Server test double on
+// loopback (one SQLite file per catalog), reached through the real FreeTDS
+// driver. Any login is accepted. The local database is an SQLite file.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/odbc_fixture.h"
+#include "support/tds_server.h"
 #include "support/temp_dir.h"
 
 namespace varnel::testing {
@@ -22,11 +24,7 @@ class CentralTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // A data source name not used before in this process: unixODBC caches
-  // what it read of odbc.ini, so a name must not be reused across tests.
-  static std::string NewSourceName();
-
-  // The file of a catalog of the central data source.
+  // The file of a catalog of the central server.
   std::filesystem::path Catalog(const std::string& name) const;
   // A local database file (for CnMdb) and its connection string.
   std::filesystem::path LocalDatabase() const { return dir_ / "local.sqlite"; }
@@ -40,8 +38,8 @@ class CentralTest : public ::testing::Test {
   static std::vector<std::string> LogLinesWith(const std::string& text);
 
   TempDir dir_;
-  OdbcIni odbc_;
-  std::string central_;  // the central server's address (a data source)
+  std::unique_ptr<TdsServer> server_;
+  std::string central_;  // the central server's address ("127.0.0.1,port")
 };
 
 }  // namespace varnel::testing

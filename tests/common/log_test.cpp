@@ -14,6 +14,7 @@
 #include "support/elf_fixture.h"
 #include "support/file_modes.h"
 #include "support/odbc_fixture.h"
+#include "support/tds_server.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -148,7 +149,7 @@ TEST(SqlStrConv, DoublesApostrophesAndDropsNulCrLf) {
   }
 }
 
-TEST(LogInsertStatement, EmbedsEveryValueQuoted) {
+TEST(LogInsertStatement, EmbedsTheLineAsItIsAndQuotesTheRest) {
   const struct {
     std::string kaiin_no, kaiin_name, line, statement;
   } cases[] = {
@@ -161,10 +162,11 @@ TEST(LogInsertStatement, EmbedsEveryValueQuoted) {
       {"", "", "",
        "insert into ログテーブル ( TEN_CODE, TEN_NAME, LOG_TIME, LOG_MES ) VALUES ( '', '', "
        "'2024/03/05 9:07:03', '' );"},
-      // The file line already shows doubled apostrophes; the table keeps it so.
+      // The line comes from SqlStrConv, a literal already: embedded once, so
+      // the table holds a single apostrophe, as the family's other rows do.
       {"00000'1234", "O'Hara", "it''s",
        "insert into ログテーブル ( TEN_CODE, TEN_NAME, LOG_TIME, LOG_MES ) VALUES ( '0''1234', "
-       "'O''Hara', '2024/03/05 9:07:03', 'it''''s' );"},
+       "'O''Hara', '2024/03/05 9:07:03', 'it''s' );"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LogInsertStatement(c.kaiin_no, c.kaiin_name, "2024/03/05 9:07:03", c.line),
@@ -172,32 +174,27 @@ TEST(LogInsertStatement, EmbedsEveryValueQuoted) {
   }
 }
 
-// The central server stands in as an SQLite file behind a data source.
+// The central server is the SQL Server test double, reached through FreeTDS.
 class CentralLogTest : public LogTest {
  protected:
   void SetUp() override {
     LogTest::SetUp();
-    testing::SqliteExec(central_ / "central.sqlite",
+    testing::SqliteExec(server_.Catalog("ログ"),
                         "CREATE TABLE ログテーブル (TEN_CODE TEXT, TEN_NAME TEXT, LOG_TIME TEXT,"
                         " LOG_MES TEXT);");
-    // A name of its own per test: the driver manager keeps data sources it
-    // has read for a while, even when ODBCINI changes.
-    static int instance = 0;
-    std::string source = "CENTRALLOG" + std::to_string(++instance);
-    ini_.AddSqliteSource(source, central_ / "central.sqlite");
     State().CnSql.Open(
-        "Provider=SQLOLEDB;Initial Catalog=ログ;User ID=NinsyoID;Password=x;"
+        "Provider=SQLOLEDB;Initial Catalog=ログ;User ID=sa;Password=5827;"
         "Network Address=" +
-        source + ";Network Library=dbmssocn;");
+        server_.address() + "; Connect Timeout=600 ; Network Library=dbmssocn;");
     State().KaiinNo = "0000123456";
     State().KaiinName = "O'Hara本店";
   }
   std::vector<std::vector<std::string>> Rows() {
-    return testing::SqliteQuery(central_ / "central.sqlite",
+    return testing::SqliteQuery(server_.Catalog("ログ"),
                                 "SELECT TEN_CODE, TEN_NAME, LOG_TIME, LOG_MES FROM ログテーブル");
   }
   testing::TempDir central_;
-  testing::OdbcIni ini_;
+  testing::TdsServer server_{central_.path()};
 };
 
 TEST_F(CentralLogTest, TheRowHoldsTheFileLineAndTheShop) {
@@ -205,8 +202,10 @@ TEST_F(CentralLogTest, TheRowHoldsTheFileLineAndTheShop) {
   ErrLogOut(text, "YES");
   const std::string line = "2024年3月5日9:07:03() - Kelvar(CollectMain):it''sbroken";
   EXPECT_EQ(text, line);
+  // The file shows the apostrophe doubled; the table holds it once.
   EXPECT_EQ(Rows(), (std::vector<std::vector<std::string>>{
-                        {"123456", "O'Hara本店", "2024/03/05 9:07:03", line}}));
+                        {"123456", "O'Hara本店", "2024/03/05 9:07:03",
+                         "2024年3月5日9:07:03() - Kelvar(CollectMain):it'sbroken"}}));
 }
 
 TEST_F(CentralLogTest, RowIsOfferedWhenTheFileCannotBeWritten) {
@@ -220,7 +219,7 @@ TEST_F(CentralLogTest, RowIsOfferedWhenTheFileCannotBeWritten) {
 }
 
 TEST_F(CentralLogTest, AFailedInsertIsIgnored) {
-  testing::SqliteExec(central_ / "central.sqlite", "DROP TABLE ログテーブル;");
+  testing::SqliteExec(server_.Catalog("ログ"), "DROP TABLE ログテーブル;");
   std::string text = "Kelvar(Init):x";
   ErrLogOut(text, "YES");
   EXPECT_EQ(ReadFileBytes(Log()), kDateCp932 + "9:07:03() - Kelvar(Init):x\r\n");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "central_fixture.h"
+#include "common/credentials.h"
 #include "common/sql_connect.h"
 #include "common/state.h"
 #include "platform/db/connection.h"
@@ -74,6 +75,26 @@ TEST_F(LoginCheckTest, FoundRowFillsEveryOutputAndClosesTheConnection) {
   EXPECT_TRUE(LogLines().empty());
 }
 
+TEST_F(LoginCheckTest, LogsInWithItsLoginAndThePasswordSetting) {
+  TdsServer server(dir_ / "strict", {"NinsyoID", GetCredential(kNinsyoPassword), true});
+  SqliteExec(server.Catalog("master"), "select 1");
+  CreateNinsyo(server.Catalog(kNinsyoCatalog));
+  AddStore(server.Catalog(kNinsyoCatalog), kStore, 1, "店舗DB");
+  SqliteExec(server.Catalog(kNinsyoCatalog),
+             "insert into T_ポート管理 values (2121, 'ftpuser', 'ftp-secret');");
+  State().SqlAddress = State().SqlAddress2 = server.address();
+  EXPECT_EQ(LoginCheck(server_, db_), -1);
+  EXPECT_EQ(db_, "店舗DB");
+
+  ASSERT_TRUE(SetCredential(kNinsyoPassword, "Changed-Pw-77"));
+  EXPECT_EQ(LoginCheck(server_, db_), 0);
+  EXPECT_EQ(server.RefusedLogins(), 1);
+  auto lines = LogLinesWith("Kelvar(SqlConnect):" + server.address() + " ");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Login failed for user ''NinsyoID''."), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].find("Changed-Pw-77"), std::string::npos);
+}
+
 TEST_F(LoginCheckTest, HeadOfficeAddressIsWrittenEvenWhenUnreachable) {
   const std::string head_office = ClosedAddress();
   SetHeadOffice(head_office);
@@ -131,19 +152,18 @@ TEST_F(LoginCheckTest, EqualAddressesAreTriedOnceAndStaleOutputsCleared) {
 }
 
 TEST_F(LoginCheckTest, NoRowOnTheFirstServerDoesNotTryTheSecond) {
-  TempDir other;
-  const std::string second = NewSourceName();
-  odbc_.AddSqliteCatalogSource(second, other.path());
-  CreateNinsyo(other / (std::string(kNinsyoCatalog) + ".sqlite"));
-  AddStore(other / (std::string(kNinsyoCatalog) + ".sqlite"), kStore, 1, "店舗DB");
+  TdsServer second(dir_ / "second", TdsServerOptions{"", "", false});
+  CreateNinsyo(second.Catalog(kNinsyoCatalog));
+  AddStore(second.Catalog(kNinsyoCatalog), kStore, 1, "店舗DB");
   AddPort("'ftpuser'");
-  State().SqlAddress2 = second;
+  State().SqlAddress2 = second.address();
 
   EXPECT_EQ(LoginCheck(server_, db_), 0);
   EXPECT_EQ(server_, "before");
   EXPECT_EQ(State().SvId, "");
   EXPECT_EQ(State().CnSql.State(), adStateClosed);
   EXPECT_TRUE(LogLines().empty());
+  EXPECT_EQ(second.Log().find("LOGIN7"), std::string::npos) << second.Log();
 }
 
 TEST_F(LoginCheckTest, NullFtpUserFailsKeepsEarlierOutputsAndClosesTheConnection) {

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "support/odbc_fixture.h"
+#include "support/tds_server.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -134,28 +135,29 @@ TEST_F(MdbConnectTest, PwdConnectionIsTheCallersAndTrueIsMinusOne) {
 // stand-in of the central login's catalog.
 TEST_F(MdbConnectTest, LogRowReachesTheCatalogCnSqlIsOpenOn) {
   testing::TempDir central;
+  testing::TdsServer server(central.path(), {"NinsyoID", "pw", false});
   for (const char* catalog : {"認証", "バージョンアップ管理"}) {
-    SqliteExec(central / (std::string(catalog) + ".sqlite"),
+    SqliteExec(server.Catalog(catalog),
                "CREATE TABLE ログテーブル (TEN_CODE TEXT, TEN_NAME TEXT, LOG_TIME TEXT,"
                " LOG_MES TEXT);");
   }
-  testing::OdbcIni ini;
-  ini.AddSqliteCatalogSource("CENTRALCAT", central.path());
   State().CnSql.Open(
       "Provider=SQLOLEDB;Initial Catalog=認証;User ID=NinsyoID;Password=pw;"
-      "Network Address=CENTRALCAT; Connect Timeout=600 ; Network Library=dbmssocn;");
+      "Network Address=" +
+      server.address() + "; Connect Timeout=600 ; Network Library=dbmssocn;");
   State().KaiinNo = "0000987654";
   State().KaiinName = "Dell'Arte 駅前店";
 
   std::string text = "Kelvar(MdbConnect):it's gone";
   ErrLogOut(text, "YES");
-  const std::string line = kStamp + "Kelvar(MdbConnect):it''s gone";
-  EXPECT_EQ(SqliteQuery(central / "認証.sqlite",
-                        "select TEN_CODE, TEN_NAME, LOG_TIME, LOG_MES from ログテーブル"),
-            (std::vector<std::vector<std::string>>{
-                {"987654", "Dell'Arte 駅前店", "2024/03/05 9:07:03", line}}));
+  EXPECT_EQ(text, kStamp + "Kelvar(MdbConnect):it''s gone");
+  EXPECT_EQ(
+      SqliteQuery(server.Catalog("認証"),
+                  "select TEN_CODE, TEN_NAME, LOG_TIME, LOG_MES from ログテーブル"),
+      (std::vector<std::vector<std::string>>{{"987654", "Dell'Arte 駅前店", "2024/03/05 9:07:03",
+                                              kStamp + "Kelvar(MdbConnect):it's gone"}}));
   EXPECT_TRUE(
-      SqliteQuery(central / "バージョンアップ管理.sqlite", "select * from ログテーブル").empty());
+      SqliteQuery(server.Catalog("バージョンアップ管理"), "select * from ログテーブル").empty());
 }
 
 }  // namespace

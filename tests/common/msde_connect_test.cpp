@@ -1,13 +1,18 @@
-// The in-store step on a real local SQLite database; the in-store server is an
-// SQLite data source, or FreeTDS pointed at a closed loopback port.
+// The in-store step on a real local SQLite database; the in-store server is the
+// SQL Server test double reached through FreeTDS, an SQLite data source, or
+// FreeTDS pointed at a closed loopback port.
 #include "common/msde_connect.h"
 
 #include <gtest/gtest.h>
 
+#include "common/credentials.h"
 #include "common/state.h"
+#include "platform/db/ado_errors.h"
+#include "platform/db/odbc_error.h"
 #include "platform/paths.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
+#include "support/tds_server.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -26,7 +31,10 @@ class MsdeConnectTest : public ::testing::Test {
     platform::OverrideExeName("Kelvar");
     testing::RemoveErrLog(platform::ProgramFolder());
   }
-  void TearDown() override { platform::OverrideExeName(""); }
+  void TearDown() override {
+    platform::OverrideExeName("");
+    std::filesystem::remove(CredentialsFile());
+  }
 
   // A fresh local database holding `member` and the store variables given as
   // (code, SQL literal); CnMdb open on it.
@@ -111,9 +119,8 @@ TEST_F(MsdeConnectTest, FlagsTaxSettingsAndProbe) {
 }
 
 TEST_F(MsdeConnectTest, InStoreAddressDecidesTheConnection) {
-  const auto instore = dir_ / "instore.sqlite";
-  testing::SqliteExec(instore, "CREATE TABLE 元金管理テーブル (登録日 TEXT);");
-  odbc_.AddSqliteSource("SHOPSV", instore);
+  testing::TdsServer server(dir_ / "server");
+  testing::SqliteExec(server.Catalog("borkelSQL"), "CREATE TABLE 元金管理テーブル (登録日 TEXT);");
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> variables;
@@ -124,7 +131,7 @@ TEST_F(MsdeConnectTest, InStoreAddressDecidesTheConnection) {
       {"empty", {{"00004", "''"}}, "", false},
       {"Null", {{"00004", "NULL"}}, "", false},
       {"SVDB", {{"00004", "'SVDB'"}}, "SVDB", false},
-      {"a server", {{"00004", "'SHOPSV'"}}, "SHOPSV", true},
+      {"a server", {{"00004", "'" + server.address() + "'"}}, server.address(), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -133,6 +140,7 @@ TEST_F(MsdeConnectTest, InStoreAddressDecidesTheConnection) {
     EXPECT_EQ(MsdeConnect().ToInt32(), 0);
     EXPECT_EQ(State().SvDb, c.sv_db);
     EXPECT_EQ(State().CnMsde.State(), c.open ? adStateOpen : adStateClosed);
+    EXPECT_TRUE(State().InStoreChecked);
     if (c.open) {
       EXPECT_EQ(State().CnMsde.Execute("select * from 元金管理テーブル").RecordCount(), 0);
     }
@@ -167,6 +175,64 @@ TEST_F(MsdeConnectTest, UnreachableServerIsRetriedTenTimes) {
   EXPECT_EQ(Log(), expected);
   EXPECT_EQ(State().SvDb, "DEADSV");
   EXPECT_EQ(State().CnMsde.State(), adStateClosed);
+}
+
+TEST_F(MsdeConnectTest, RefusedLoginIsLoggedOnceWithoutRetry) {
+  testing::TdsServer server(dir_ / "server", {"sa", "5827", false});
+  ASSERT_TRUE(SetCredential(kInStorePassword, "Wrong-Pw-77"));
+  Shop("0000012345", {{"00004", "'" + server.address() + "'"}});
+  EXPECT_EQ(MsdeConnect().ToInt32(), -1);
+
+  EXPECT_EQ(server.RefusedLogins(), 1);
+  auto log = Log();
+  ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+  // the server's reason, the statement built last and the marker
+  EXPECT_EQ(log[0].rfind("Kelvar(MsdeConnect):", 0), 0u) << log[0];
+  EXPECT_NE(log[0].find("Login failed for user ''sa''."), std::string::npos) << log[0];
+  const std::string tail = " AND コード=''00004'' ; 3";
+  EXPECT_EQ(log[0].substr(log[0].size() - tail.size()), tail) << log[0];
+  EXPECT_EQ(testing::ReadFileBytes(platform::ProgramFolder() + "/err.log").find("Wrong-Pw-77"),
+            std::string::npos);
+  EXPECT_EQ(State().SvDb, server.address());
+  EXPECT_EQ(State().CnMsde.State(), adStateClosed);
+}
+
+TEST_F(MsdeConnectTest, HostileValuesStayInsideTheirAttributes) {
+  testing::TempDir dir;
+  struct Case {
+    const char* what;
+    std::string password;  // the server's and the shop's
+    std::string address_suffix;
+    bool opens;
+  } cases[] = {
+      {"password with a semicolon", "ab;cd", "", true},
+      {"password naming another catalog", "x;Initial Catalog=other", "", true},
+      {"address naming another catalog", "5827", ";Initial Catalog=other", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TdsServer server(dir / std::to_string(++n), {"sa", c.password, false});
+    testing::SqliteExec(server.Catalog("borkelSQL"),
+                        "CREATE TABLE 元金管理テーブル (登録日 TEXT);");
+    ASSERT_TRUE(SetCredential(kInStorePassword, c.password));
+    Shop("0000012345", {{"00004", "'" + server.address() + c.address_suffix + "'"}});
+    testing::RemoveErrLog(platform::ProgramFolder());
+
+    EXPECT_EQ(MsdeConnect().ToInt32(), c.opens ? 0 : -1);
+    EXPECT_EQ(server.RefusedLogins(), 0);
+    EXPECT_FALSE(std::filesystem::exists(server.Catalog("other")));
+    if (c.opens) {
+      EXPECT_EQ(Log(), std::vector<std::string>{});
+      auto rs = State().CnMsde.Execute("select db_name() as 名前");
+      EXPECT_EQ(rs("名前").ToText(), "borkelSQL");
+    } else {
+      // A malformed address is no lost connection: one line, no retry.
+      auto log = Log();
+      ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+      EXPECT_EQ(log[0].find("DB接続ﾄﾗｲ"), std::string::npos) << log[0];
+    }
+  }
 }
 
 TEST_F(MsdeConnectTest, EmptyManagementTableIsLoggedWithoutRetry) {

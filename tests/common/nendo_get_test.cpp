@@ -57,8 +57,15 @@ TEST_F(NendoGetTest, FindsTheYearHoldingTheProcessingDate) {
       // 2021 has no 29 February: the shifted range starts on 28 February.
       {"leap day forward", "2020", "2021/02/28", "2020/02/29", "2021/02/27", "2021"},
       {"leap day backward", "2024", "2023/02/28", "2024/02/29", "2025/02/27", "2023"},
-      // A leap year keeps 29 February.
-      {"leap day four years on", "2020", "2024/02/29", "2020/02/29", "2021/02/28", "2024"},
+      // A year ending on the last day of February ends on 29 February in
+      // leap years, so a leap day belongs to the year before it.
+      {"leap day in a March year", "2024", "2024/02/29", "2024/03/01", "2025/02/28", "2023"},
+      {"leap day ahead of a March year", "2022", "2024/02/29", "2022/03/01", "2023/02/28", "2023"},
+      {"stored leap end into a common year", "2023", "2025/02/28", "2023/03/01", "2024/02/29",
+       "2024"},
+      // Shifted from 29 February and an end of February, the ranges meet on
+      // 29 February: the first that holds it is taken.
+      {"leap day four years on", "2020", "2024/02/29", "2020/02/29", "2021/02/28", "2023"},
   };
   for (const NendoCase& c : cases) {
     SCOPED_TRACE(c.name);

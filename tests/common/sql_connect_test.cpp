@@ -5,6 +5,7 @@
 #include "central_fixture.h"
 #include "common/state.h"
 #include "platform/db/connection.h"
+#include "platform/paths.h"
 
 namespace varnel::testing {
 namespace {
@@ -80,6 +81,44 @@ TEST_F(SqlConnectTest, SecondConnectionFailureLogsWithoutAddress) {
   EXPECT_EQ(lines[0].find(address), std::string::npos) << lines[0];
   EXPECT_EQ(lines[0].find("Secret-Pw-77"), std::string::npos);
   EXPECT_GT(lines[0].size(), lines[0].find("(SqlConnect):") + 13);
+}
+
+TEST_F(SqlConnectTest, ValuesAreQuotedAndAWrongPasswordIsRefusedOnce) {
+  struct Case {
+    const char* what;
+    std::string password;  // the server's
+    std::string given;
+    bool opens;
+  } cases[] = {
+      {"password with a semicolon", "ab;cd", "ab;cd", true},
+      {"password naming another catalog", "x;Initial Catalog=B", "x;Initial Catalog=B", true},
+      {"wrong password", "right-Pw-1", "Secret-Pw-77", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TdsServer server(dir_ / ("login" + std::to_string(++n)), {"NinsyoID", c.password, false});
+    SqliteExec(server.Catalog("A"), "create table only_in_a (x text);");
+    std::filesystem::remove(platform::ProgramFolder() + "/err.log");
+    // Success is 0 from the first and true (-1) from the second.
+    EXPECT_EQ(SqlConnect(server.address(), "NinsyoID", c.given, "A"), c.opens ? 0 : -1);
+    EXPECT_EQ(SqlConnect2(server.address(), "NinsyoID", c.given, "A"), c.opens ? -1 : 0);
+    for (auto* cn : {&State().CnSql, &State().CnSql2}) {
+      if (!c.opens) {
+        EXPECT_EQ(cn->State(), adStateClosed);
+        continue;
+      }
+      EXPECT_EQ(cn->Execute("select x from only_in_a").RecordCount(), 0);
+      cn->Close();
+    }
+    EXPECT_FALSE(std::filesystem::exists(server.Catalog("B")));
+    EXPECT_EQ(server.RefusedLogins(), c.opens ? 0 : 2);
+    EXPECT_EQ(LogLines().size(), c.opens ? 0u : 2u);
+    for (const std::string& line : LogLines()) {
+      EXPECT_NE(line.find("Login failed for user ''NinsyoID''."), std::string::npos) << line;
+      EXPECT_EQ(line.find("Secret-Pw-77"), std::string::npos) << line;
+    }
+  }
 }
 
 }  // namespace

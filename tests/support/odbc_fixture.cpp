@@ -112,6 +112,10 @@ void OdbcIni::AddSqliteCatalogSource(const std::string& name, const std::filesys
          "\n\n");
 }
 
+void OdbcIni::AddDataSource(const std::string& name, const std::string& lines) {
+  Append("[" + name + "]\n" + lines + "\n");
+}
+
 void OdbcIni::AddFreeTdsSource(const std::string& name, const std::string& host, int port) {
   Append("[" + name + "]\nDriver=FreeTDS\nServer=" + host + "\nPort=" + std::to_string(port) +
          "\n\n");

@@ -30,6 +30,8 @@ class OdbcIni {
   // A data source whose Database is folder/{catalog}.sqlite: one file per
   // catalog, as a central server holds one database per catalog.
   void AddSqliteCatalogSource(const std::string& name, const std::filesystem::path& folder);
+  // A data source of any attributes ("Key=value" lines).
+  void AddDataSource(const std::string& name, const std::string& lines);
   // A data source of the FreeTDS driver (for an unreachable server).
   void AddFreeTdsSource(const std::string& name, const std::string& host, int port);
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/db/ado_errors.h"
 #include "platform/db/odbc_error.h"
 #include "platform/db/odbc_handle.h"
 #include "platform/db/provider_binding.h"
@@ -12,11 +13,7 @@
 namespace varnel::platform::db {
 namespace {
 
-constexpr const char* kAdoSource = "ADODB.Connection";
-
-[[noreturn]] void RaiseClosed() {
-  Raise(3704, kAdoSource, "オブジェクトが閉じている場合は、操作は許可されません。");
-}
+[[noreturn]] void RaiseClosed() { Raise(adErrObjectClosed, kConnectionSource, kObjectClosedText); }
 
 // True when the statement only reads: it begins with SELECT.
 bool IsQuery(std::string_view sql) {
@@ -57,7 +54,7 @@ Connection& Connection::operator=(Connection&&) noexcept = default;
 void Connection::Open(std::string_view connection_string, std::string_view user,
                       std::string_view password, long) {
   if (impl_->open) {
-    Raise(3705, kAdoSource, "オブジェクトが開いている場合は、操作は許可されません。");
+    Raise(adErrObjectOpen, kConnectionSource, kObjectOpenText);
   }
   OdbcTarget target = BindConnectionString(connection_string, user, password);
   OdbcHandle dbc(SQL_HANDLE_DBC, OdbcEnvironment());
@@ -71,6 +68,16 @@ void Connection::Open(std::string_view connection_string, std::string_view user,
       reinterpret_cast<SQLCHAR*>(const_cast<char*>(target.connection_string.c_str())), SQL_NTS,
       nullptr, 0, &out_length, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) RaiseDiagnostics(SQL_HANDLE_DBC, dbc.get(), target.secrets, true);
+  if (!target.catalog_after_connect.empty()) {
+    std::string& catalog = target.catalog_after_connect;
+    rc = SQLSetConnectAttr(dbc.get(), SQL_ATTR_CURRENT_CATALOG, catalog.data(),
+                           static_cast<SQLINTEGER>(catalog.size()));
+    if (!SQL_SUCCEEDED(rc)) {
+      std::vector<Diagnostic> diagnostics = ReadDiagnostics(SQL_HANDLE_DBC, dbc.get());
+      SQLDisconnect(dbc.get());
+      RaiseDiagnostics(diagnostics, target.secrets, true);
+    }
+  }
   impl_->dbc = std::move(dbc);
   impl_->target = std::move(target);
   impl_->open = true;

@@ -13,6 +13,25 @@ std::string_view Trim(std::string_view s) {
 
 }  // namespace
 
+std::string ConnectionStringValue(std::string_view value) {
+  bool plain =
+      value.find(';') == std::string_view::npos &&
+      (value.empty() || (value.front() != ' ' && value.front() != '\t' && value.back() != ' ' &&
+                         value.back() != '\t' && value.front() != '"' && value.front() != '\'' &&
+                         value.front() != '{'));
+  if (plain) return std::string(value);
+  bool has_double = value.find('"') != std::string_view::npos;
+  bool has_single = value.find('\'') != std::string_view::npos;
+  const char quote = has_double && !has_single ? '\'' : '"';
+  std::string quoted(1, quote);
+  for (char c : value) {
+    if (c == quote) quoted.push_back(c);
+    quoted.push_back(c);
+  }
+  quoted.push_back(quote);
+  return quoted;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }

@@ -36,6 +36,12 @@ class OdbcConnectionString {
   std::string text_;
 };
 
+// A value as it must stand in a connection string of the OLE DB form so that
+// it reads back whole: plain when nothing in it ends or changes the attribute,
+// otherwise in double quotes (single quotes when it holds a double quote and
+// no single one; a doubled double quote stands for one).
+std::string ConnectionStringValue(std::string_view value);
+
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
 }  // namespace varnel::platform::db

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "platform/db/ado_errors.h"
 #include "platform/db/connection_string.h"
 #include "platform/db/database_file.h"
 #include "platform/db/odbc_error.h"
@@ -14,7 +15,36 @@ namespace varnel::platform::db {
 namespace {
 
 constexpr long kDefaultLoginTimeout = 15;
-constexpr long kErrProviderNotFound = 3706;
+constexpr const char* kDefaultTdsVersion = "7.4";
+
+std::string& TdsVersionSetting() {
+  static std::string version = kDefaultTdsVersion;
+  return version;
+}
+
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// A port as written after the comma of "host,port".
+bool IsPort(std::string_view text) {
+  int port = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+  return ec == std::errc() && end == text.data() + text.size() && port > 0 && port <= 65535;
+}
+
+// The catalog goes into the login when the driver carries it intact.
+void AddCatalog(OdbcConnectionString& odbc, OdbcTarget& target, const std::string& catalog) {
+  if (catalog.empty()) return;
+  if (IsAscii(catalog)) {
+    odbc.Add("Database", catalog);
+  } else {
+    target.catalog_after_connect = catalog;
+  }
+}
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
@@ -31,7 +61,7 @@ void AddSqliteOptions(OdbcConnectionString& odbc) {
   std::string extension = SqliteExtensionPath();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(extension, ec)) {
-    Raise(kEFail, kOdbcSource, "SQLite 拡張モジュールが見つかりません: " + extension);
+    RaiseConfiguration("SQLite 拡張モジュールが見つかりません: " + extension);
   }
   // A missing file is an error, never a new empty database.
   odbc.Add("NoCreat", "1").Add("LoadExt", extension);
@@ -79,15 +109,25 @@ OdbcTarget BindSqlServer(const ConnectionAttributes& a, std::string_view user,
       }
       if (!ours) odbc.Add(key, value);
     }
-    if (!database.empty()) odbc.Add("Database", database);
     if (source->kind == DriverKind::Sqlite) {
+      if (!database.empty()) odbc.Add("Database", database);
       // The driver's own message for a missing file says only "connect failed".
+      // A catalog the server lacks refuses the login, as a server does; a
+      // data source without its file is a fault of the configuration.
       std::error_code ec;
       if (!std::filesystem::is_regular_file(database, ec)) {
-        Raise(kEFail, kOdbcSource, "データベース ファイルが見つかりません: " + database);
+        std::string text = "データベース ファイルが見つかりません: " + database;
+        if (has_catalog) throw Error(kErrLoginRefused, kOdbcSource, text, "42000", 4060);
+        RaiseConfiguration(text);
       }
       AddSqliteOptions(odbc);
     } else {
+      if (source->kind == DriverKind::FreeTds) {
+        AddCatalog(odbc, target, database);
+        if (source->Get("TDS_Version").empty()) odbc.Add("TDS_Version", TdsVersion());
+      } else if (!database.empty()) {
+        odbc.Add("Database", database);
+      }
       if (!uid.empty()) odbc.Add("UID", uid);
       if (!pwd.empty()) odbc.Add("PWD", pwd);
       if (source->kind == DriverKind::FreeTds) odbc.Add("ClientCharset", "UTF-8");
@@ -96,19 +136,26 @@ OdbcTarget BindSqlServer(const ConnectionAttributes& a, std::string_view user,
     return target;
   }
 
+  // "host", "host,port", "host\instance" (its port found by the driver's
+  // instance lookup) or "host\instance,port" (the port wins).
   std::string host = address;
-  std::string port = "1433";
+  std::string port;
   if (StartsWithNoCase(host, "tcp:")) host.erase(0, 4);
   if (std::size_t comma = host.find(','); comma != std::string::npos) {
     port = host.substr(comma + 1);
     host.resize(comma);
+    if (!IsPort(port)) RaiseConfiguration("サーバーのアドレスが正しくありません: " + address);
+    if (std::size_t slash = host.find('\\'); slash != std::string::npos) host.resize(slash);
+  } else if (host.find('\\') == std::string::npos) {
+    port = "1433";
   }
   target.kind = DriverKind::FreeTds;
-  odbc.Add("Driver", "FreeTDS").Add("Server", host).Add("Port", port);
-  if (!catalog.empty()) odbc.Add("Database", catalog);
+  odbc.Add("Driver", "FreeTDS").Add("Server", host);
+  if (!port.empty()) odbc.Add("Port", port);
+  AddCatalog(odbc, target, catalog);
   if (!uid.empty()) odbc.Add("UID", uid);
   if (!pwd.empty()) odbc.Add("PWD", pwd);
-  odbc.Add("ClientCharset", "UTF-8");
+  odbc.Add("TDS_Version", TdsVersion()).Add("ClientCharset", "UTF-8");
   target.connection_string = odbc.str();
   return target;
 }
@@ -177,7 +224,13 @@ OdbcTarget BindConnectionString(std::string_view connection_string, std::string_
   if (provider.empty() || StartsWithNoCase(provider, "MSDASQL")) {
     return BindOdbc(a, user, password);
   }
-  Raise(kErrProviderNotFound, "ADODB.Connection", "プロバイダが見つかりません: " + provider);
+  Raise(adErrProviderNotFound, kConnectionSource, "プロバイダが見つかりません: " + provider);
 }
+
+void SetTdsVersion(std::string version) {
+  TdsVersionSetting() = version.empty() ? kDefaultTdsVersion : std::move(version);
+}
+
+std::string TdsVersion() { return TdsVersionSetting(); }
 
 }  // namespace varnel::platform::db

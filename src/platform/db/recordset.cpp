@@ -2,15 +2,10 @@
 
 #include <strings.h>
 
+#include "platform/db/ado_errors.h"
 #include "platform/error.h"
 
 namespace varnel::platform::db {
-namespace {
-
-constexpr const char* kAdoSource = "ADODB.Recordset";
-
-}  // namespace
-
 Recordset::Recordset(std::vector<std::string> names, std::vector<std::vector<Variant>> rows)
     : open_(true), names_(std::move(names)) {
   values_.rows = rows.size();
@@ -29,7 +24,7 @@ Recordset::Recordset(std::vector<std::string> names, Blocks values)
 
 void Recordset::RequireOpen() const {
   if (!open_) {
-    Raise(3704, kAdoSource, "オブジェクトが閉じている場合は、操作は許可されません。");
+    Raise(adErrObjectClosed, kRecordsetSource, kObjectClosedText);
   }
 }
 
@@ -50,9 +45,7 @@ bool Recordset::Bof() const {
 
 void Recordset::MoveNext() {
   if (Eof()) {
-    Raise(3021, kAdoSource,
-          "BOF と EOF のいずれかが True になっているか、または現在のレコードが削除されています。"
-          "要求された操作には、現在のレコードが必要です。");
+    Raise(adErrNoCurrentRecord, kRecordsetSource, kNoCurrentRecordText);
   }
   ++current_;
 }
@@ -81,13 +74,10 @@ const Variant& Recordset::Fields(std::string_view name) const {
     }
   }
   if (index == names_.size()) {
-    Raise(3265, kAdoSource,
-          "要求された名前、または序数に対応する項目がコレクションに見つかりません。");
+    Raise(adErrItemNotFound, kRecordsetSource, kItemNotFoundText);
   }
   if (current_ >= values_.rows) {
-    Raise(3021, kAdoSource,
-          "BOF と EOF のいずれかが True になっているか、または現在のレコードが削除されています。"
-          "要求された操作には、現在のレコードが必要です。");
+    Raise(adErrNoCurrentRecord, kRecordsetSource, kNoCurrentRecordText);
   }
   return values_
       .blocks[current_ / kRowsPerBlock][(current_ % kRowsPerBlock) * names_.size() + index];

@@ -2,9 +2,19 @@
 // alias) standing in for a server, or through FreeTDS to the address.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/db/ado_errors.h"
 #include "platform/db/connection.h"
+#include "platform/db/odbc_error.h"
 #include "platform/error.h"
 #include "support/odbc_fixture.h"
+#include "support/tds_server.h"
 #include "support/temp_dir.h"
 
 namespace varnel::platform::db {
@@ -12,8 +22,11 @@ namespace {
 
 using varnel::testing::ClosedLoopbackPort;
 using varnel::testing::OdbcIni;
+using varnel::testing::SilentListener;
 using varnel::testing::SqliteExec;
 using varnel::testing::SqliteQuery;
+using varnel::testing::TdsServer;
+using varnel::testing::TdsServerOptions;
 using varnel::testing::TempDir;
 
 // As the central connect procedure writes it.
@@ -61,10 +74,11 @@ TEST(DataSourceTest, CatalogAliasOpensOneFilePerCatalog) {
       SqliteQuery(dir / "バージョンアップ管理.sqlite", "select x from バージョン管理テーブル"),
       (std::vector<std::vector<std::string>>{{"v"}}));
 
-  // A catalog the server lacks is a failed connection, not a new database.
+  // A catalog the server lacks refuses the login, as a server does; no new
+  // database appears.
   Connection other;
   Error e = OpenError(other, CentralString("CENTRAL", "無い", "pw"));
-  EXPECT_EQ(e.Number(), kEFail);
+  EXPECT_EQ(e.Number(), kErrLoginRefused);
   EXPECT_NE(e.Description().find("無い.sqlite"), std::string::npos) << e.Description();
   EXPECT_FALSE(std::filesystem::exists(dir / "無い.sqlite"));
 }
@@ -112,6 +126,140 @@ TEST(FreeTdsTest, ClosedPortFailsAtOnceWithEFail) {
     EXPECT_EQ(e.Description().find(secret), std::string::npos) << e.Description();
     EXPECT_EQ(cn.State(), adStateClosed);
   }
+}
+
+// The in-store form of the string, to the SQL Server test double.
+std::string InStoreString(const std::string& address, const std::string& catalog,
+                          const std::string& password, const std::string& tail = "") {
+  return "Provider=SQLOLEDB;Initial Catalog=" + catalog + ";User ID=sa;Password=" + password +
+         ";Network Address=" + address + ";" + tail;
+}
+
+TEST(FreeTdsTest, RefusedLoginIsNotALostConnection) {
+  TempDir dir;
+  TdsServer server(dir.path());
+  Connection cn;
+  Error e = OpenError(cn, InStoreString(server.address(), "borkelSQL", "Wrong-Pw-77"));
+  EXPECT_EQ(e.Number(), kErrLoginRefused);
+  EXPECT_EQ(e.NativeError(), 18456);
+  EXPECT_NE(e.Description().find("Login failed for user 'sa'."), std::string::npos)
+      << e.Description();
+  EXPECT_EQ(e.Description().find("Wrong-Pw-77"), std::string::npos);
+  EXPECT_EQ(cn.State(), adStateClosed);
+  EXPECT_EQ(server.RefusedLogins(), 1);
+
+  cn.Open(InStoreString(server.address(), "borkelSQL", "5827"));
+  EXPECT_EQ(cn.State(), adStateOpen);
+}
+
+TEST(FreeTdsTest, ServerThatNeverAnswersFailsAtTheLoginTimeout) {
+  // The driver's automatic protocol fallback would wait here for ever.
+  SilentListener listener;
+  Connection cn;
+  Error e = OpenError(cn, InStoreString("127.0.0.1," + std::to_string(listener.port()), "borkelSQL",
+                                        "5827", "Connect Timeout=2;"));
+  EXPECT_EQ(e.Number(), kEFail);
+  EXPECT_EQ(e.SqlState(), "HYT00") << e.Description();
+}
+
+TEST(FreeTdsTest, JapaneseCatalogsArriveIntact) {
+  TempDir dir;
+  TdsServer server(dir.path(), {"sa", "5827", true});
+  // The login itself goes to the default catalog first.
+  SqliteExec(server.Catalog("master"), "select 1");
+  SqliteExec(server.Catalog("バージョンアップ管理"),
+             "CREATE TABLE バージョン管理テーブル (PC名 TEXT); INSERT INTO バージョン管理テーブル"
+             " VALUES ('レジ1');");
+  Connection cn;
+  cn.Open(InStoreString(server.address(), "バージョンアップ管理", "5827"));
+  cn.SetCursorLocation(adUseClient);
+  Recordset rs = cn.Execute("select PC名, db_name() as 名前 from バージョン管理テーブル");
+  ASSERT_EQ(rs.RecordCount(), 1);
+  EXPECT_EQ(rs("PC名").ToText(), "レジ1");
+  EXPECT_EQ(rs("名前").ToText(), "バージョンアップ管理");
+
+  // One the server lacks is refused, and no catalog appears for it.
+  Connection other;
+  Error e = OpenError(other, InStoreString(server.address(), "認証", "5827"));
+  EXPECT_EQ(e.Number(), kErrLoginRefused);
+  EXPECT_EQ(other.State(), adStateClosed);
+  EXPECT_FALSE(std::filesystem::exists(server.Catalog("認証")));
+}
+
+TEST(FreeTdsTest, MissingDriverIsAFaultOfTheConfiguration) {
+  OdbcIni ini;
+  ini.AddDataSource("NODRIVER", "Driver=/nonexistent/libtdsodbc.so\nServer=127.0.0.1\n");
+  Connection cn;
+  Error e = OpenError(cn, InStoreString("NODRIVER", "borkelSQL", "5827"));
+  EXPECT_NE(e.Number(), kEFail);
+  EXPECT_EQ(e.Number(), adErrProviderNotFound);
+  EXPECT_NE(e.Description().find("/nonexistent/libtdsodbc.so"), std::string::npos)
+      << e.Description();
+}
+
+// SQL Server's browser service on loopback: answers every instance query
+// with the given TCP port.
+class BrowserStandIn {
+ public:
+  explicit BrowserStandIn(int port) {
+    fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(1434);
+    bound_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (!bound_) return;
+    thread_ = std::thread([this, port] {
+      char request[512];
+      sockaddr_in peer{};
+      socklen_t length = sizeof peer;
+      ssize_t n;
+      while ((n = recvfrom(fd_, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&peer),
+                           &length)) > 0) {
+        if (request[0] == '\xff') break;  // the stop signal of the destructor
+        queries_.emplace_back(request + 1, static_cast<std::size_t>(n - 1));
+        std::string body = "ServerName;SHOPPC;InstanceName;SHOP;IsClustered;No;Version;15.0;tcp;" +
+                           std::to_string(port) + ";;";
+        std::string reply = "\x05" + std::string(1, static_cast<char>(body.size() & 0xff)) +
+                            std::string(1, static_cast<char>(body.size() >> 8)) + body;
+        sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&peer), length);
+      }
+    });
+  }
+  ~BrowserStandIn() {
+    if (bound_) {
+      int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(1434);
+      sendto(s, "\xff", 1, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      close(s);
+      thread_.join();
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+  bool bound() const { return bound_; }
+  const std::vector<std::string>& queries() const { return queries_; }
+
+ private:
+  int fd_ = -1;
+  bool bound_ = false;
+  std::thread thread_;
+  std::vector<std::string> queries_;
+};
+
+TEST(FreeTdsTest, NamedInstanceIsFoundThroughTheBrowserService) {
+  TempDir dir;
+  TdsServer server(dir.path());
+  BrowserStandIn browser(server.port());
+  if (!browser.bound()) GTEST_SKIP() << "UDP port 1434 of loopback is taken";
+  Connection cn;
+  cn.Open(InStoreString("127.0.0.1\\SHOP", "borkelSQL", "5827"));
+  EXPECT_EQ(cn.State(), adStateOpen);
+  cn.Close();
+  ASSERT_FALSE(browser.queries().empty());
+  EXPECT_EQ(browser.queries().front().substr(0, 4), "SHOP");
 }
 
 }  // namespace
