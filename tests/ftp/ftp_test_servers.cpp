@@ -190,10 +190,6 @@ VsftpdServer::VsftpdServer() : root_(dir_ / "root") {
   if (!process_) throw std::runtime_error("vsftpd did not start: " + ReadText(dir_ / "server.log"));
 }
 
-SilentListener::SilentListener() { fd_ = BindLoopback(port_, true); }
-
-SilentListener::~SilentListener() { ::close(fd_); }
-
 ClosedPort::ClosedPort() { fd_ = BindLoopback(port_, false); }
 
 ClosedPort::~ClosedPort() { ::close(fd_); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/tds_server.h"  // SilentListener, shared with the database tests
 #include "support/temp_dir.h"
 
 namespace varnel::testing {
@@ -63,19 +64,6 @@ class VsftpdServer {
   TempDir dir_;
   std::filesystem::path root_;
   std::unique_ptr<ServerProcess> process_;
-  int port_ = 0;
-};
-
-// A port on loopback that accepts connections (the kernel completes them)
-// but never sends a byte.
-class SilentListener {
- public:
-  SilentListener();
-  ~SilentListener();
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
   int port_ = 0;
 };
 
