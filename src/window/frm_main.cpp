@@ -61,9 +61,10 @@ frmMain::frmMain()
   place(Label1, 90, 750, 3015, 345);
   place(Label10, 90, 1140, 3015, 345);
 
-  // Neither button answers Enter or Escape on its own.
+  // As on Windows, the focused button takes Enter (and Space); neither is
+  // the default button that would take Enter with the focus elsewhere.
   for (QPushButton* b : {cmd_Kelvar, Command1}) {
-    b->setAutoDefault(false);
+    b->setAutoDefault(true);
     b->setDefault(false);
   }
   Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);

@@ -123,6 +123,26 @@ TEST_F(KelvarTest, RunButtonHoldsTheFocusAndEndsAlsoWhenTheReleaseFails) {
   EXPECT_TRUE(LoggedBy("CollectMain")) << ErrLog();
 }
 
+TEST_F(KelvarTest, EnterPressesTheFocusedButtonOnly) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::size_t rows_left;  // of 元金管理テーブル
+  } cases[] = {
+      {{"Tab", "Return"}, 3},  // 終了 has the focus: nothing released
+      {{"Return"}, 2},         // 実行 has the focus from the start
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.back());
+    pid_t pid = StartKelvar();
+    std::string window = WaitForMainWindow();
+    x_.Tool({"xdotool", "windowfocus", "--sync", window});
+    for (const auto& key : c.keys) x_.Tool({"xdotool", "key", key});
+    EXPECT_EQ(WaitExit(pid, seconds(30)), 0);
+    EXPECT_EQ(RowCount("元金管理テーブル"), c.rows_left);
+  }
+  EXPECT_EQ(ErrLog(), "");
+}
+
 TEST_F(KelvarTest, FailedStartUpStillShowsAWorkingWindow) {
   fs::remove(demo_ / "drives/c/front/Borkel.mdb");
   for (int x : {kExitX, kRunX}) {
