@@ -8,9 +8,12 @@
 #include <QScreen>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "common/init.h"
+#include "common/log.h"
 #include "platform/message_pump.h"
+#include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "release/release_treat.h"
 #include "window/skip_taskbar.h"
@@ -96,6 +99,10 @@ bool frmMain::Form_Load() {
   if (varnel::platform::PrevInstance()) {
     MakeAlreadyRunningBox()->exec();
     return false;
+  }
+  if (std::string problem = varnel::platform::InstanceLockProblem(); !problem.empty()) {
+    std::string line = varnel::platform::ExeName() + "(Form_Load):" + problem;
+    varnel::ErrLogOut(line, "YES");
   }
   varnel::Init();
   return true;
