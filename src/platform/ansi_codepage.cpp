@@ -109,7 +109,11 @@ std::string ToAnsi(std::string_view utf8) {
 }
 
 std::optional<std::string> ToAnsiExact(std::string_view utf8) {
-  return Convert(utf8, AnsiCodePage(), "UTF-8", true, true);
+  auto ansi = Convert(utf8, AnsiCodePage(), "UTF-8", true, true);
+  // A character the code page only stands in for (one-way mappings) comes
+  // back as another: not held either.
+  if (ansi && FromAnsi(*ansi) != utf8) return std::nullopt;
+  return ansi;
 }
 
 std::string FromAnsi(std::string_view ansi) {

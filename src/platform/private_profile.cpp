@@ -21,8 +21,8 @@ constexpr std::size_t kMaxValueBytes = 255;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 struct Line {
-  std::string raw;  // bytes as in the file, without the line end
-  std::string eol;  // "\r\n", "\n", "\r", or "" for a last line without one
+  std::string raw;       // bytes as in the file, without the line end
+  std::string_view eol;  // "\r\n", "\n", "\r", or "" for a last line without one
 };
 
 struct ProfileFile {
@@ -71,10 +71,9 @@ ProfileFile Split(std::string_view bytes) {
       line.raw = bytes;
       bytes = {};
     } else {
-      std::size_t length = bytes.substr(end, 2) == "\r\n" ? 2 : 1;
+      line.eol = bytes.substr(end, 2) == "\r\n" ? "\r\n" : bytes[end] == '\r' ? "\r" : "\n";
       line.raw = bytes.substr(0, end);
-      line.eol = bytes.substr(end, length);
-      bytes.remove_prefix(end + length);
+      bytes.remove_prefix(end + line.eol.size());
     }
     file.lines.push_back(std::move(line));
   }

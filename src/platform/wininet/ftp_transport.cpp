@@ -91,8 +91,10 @@ std::string TempNameBeside(const std::filesystem::path& target) {
   static std::mt19937_64 random{std::random_device{}()};
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".%016llx.part", static_cast<unsigned long long>(random()));
-  auto folder = target.parent_path();
-  return (folder / ("." + target.filename().string() + suffix)).string();
+  std::string name = ".";
+  name += target.filename().string();
+  name += suffix;
+  return (target.parent_path() / name).string();
 }
 
 // Moves a file into place unless the target exists, atomically. File systems
