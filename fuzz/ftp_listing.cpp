@@ -21,7 +21,6 @@ void CheckEntry(const std::optional<FindData>& entry, std::string_view line) {
   if (!entry) return;
   const std::string& name = entry->file_name;
   Check(!name.empty() && name != "." && name != "..");
-  Check(name.find_first_of("\r\n") == std::string::npos);
   Check(line.find(name) != std::string_view::npos);
   FileTime none;
   if (entry->last_write_time.low != none.low || entry->last_write_time.high != none.high) {

@@ -37,8 +37,8 @@ struct Name {
   const char* section;
   const char* key;
 };
-constexpr Name kNames[] = {{"Init", "A2END"}, {"Init", "Cycle"}, {"Wake", "WakeInit"},
-                           {"設定", "キー"}};
+constexpr Name kNames[] = {
+    {"Init", "A2END"}, {"Init", "Cycle"}, {"Wake", "WakeInit"}, {"設定", "キー"}};
 
 }  // namespace
 
@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A plain value reads back as written; nothing else changes.
   bool plain = value.size() <= 200 && value.find_first_of("\r\"'") == std::string::npos &&
                value.find('\0') == std::string::npos && ToAnsiExact(value) &&
-               value.find_first_not_of(" \t") == 0 && value.find_last_not_of(" \t") + 1 == value.size();
+               value.find_first_not_of(" \t") == 0 &&
+               value.find_last_not_of(" \t") + 1 == value.size();
   if (WritePrivateProfileString("Wake", "WakeInit", value, Path()) && plain) {
     Check(GetPrivateProfileString("Wake", "WakeInit", "-", Path()) == value);
     for (std::size_t i = 0; i < std::size(kNames); ++i) {

@@ -102,8 +102,9 @@ std::string RewriteForSqlite(std::string_view sql) {
   while (i < sql.size() && IsSpace(sql[i])) ++i;
 
   // The limit goes on this statement's code, never into a trailing comment
-  // or onto a statement after it.
-  std::size_t code_end = EndOfCode(sql, i);
+  // or onto a statement after it. Drivers read the text as a C string: a NUL
+  // ends it too.
+  std::size_t code_end = EndOfCode(sql.substr(0, sql.find('\0')), i);
   std::string out(sql.substr(0, top_at));
   out.append(sql.substr(i, code_end - i));
   out.append(" LIMIT ");

@@ -66,9 +66,13 @@ TEST(SqliteRewriteTest, MovesTopToLimit) {
       {"select top 2 a from t where b = 'x;--' ;", "select a from t where b = 'x;--' LIMIT 2 ;"},
       {"select top 2 [a;b] from t -- c\n order by 1",
        "select [a;b] from t -- c\n order by 1 LIMIT 2"},
+      {std::string("select top 2 * from t orde\0r by a", 33),
+       std::string("select * from t orde LIMIT 2\0r by a", 35)},
   };
   for (const Case& c : cases) EXPECT_EQ(RewriteForSqlite(c.in), c.out) << c.in;
-  for (const char* bad : {"select top 1 * from t where a = 'open", "select top 1 * /* open"}) {
+  for (const std::string& bad :
+       {std::string("select top 1 * from t where a = 'open"), std::string("select top 1 * /* open"),
+        std::string("select top 1 'a\0' from t", 24)}) {
     EXPECT_THROW(RewriteForSqlite(bad), Error) << bad;
   }
 }
