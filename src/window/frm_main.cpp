@@ -8,9 +8,12 @@
 #include <QScreen>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "common/init.h"
+#include "common/log.h"
 #include "platform/message_pump.h"
+#include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "release/release_treat.h"
 #include "window/interval_timer.h"
@@ -63,9 +66,10 @@ frmMain::frmMain()
   place(Label1, 90, 750, 3015, 345);
   place(Label10, 90, 1140, 3015, 345);
 
-  // Neither button answers Enter or Escape on its own.
+  // As on Windows, the focused button takes Enter (and Space); neither is
+  // the default button that would take Enter with the focus elsewhere.
   for (QPushButton* b : {cmd_Kelvar, Command1}) {
-    b->setAutoDefault(false);
+    b->setAutoDefault(true);
     b->setDefault(false);
   }
   Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -99,6 +103,10 @@ bool frmMain::Form_Load() {
   if (varnel::platform::PrevInstance()) {
     MakeAlreadyRunningBox()->exec();
     return false;
+  }
+  if (std::string problem = varnel::platform::InstanceLockProblem(); !problem.empty()) {
+    std::string line = varnel::platform::ExeName() + "(Form_Load):" + problem;
+    varnel::ErrLogOut(line, "YES");
   }
   varnel::Init();
   return true;

@@ -15,7 +15,8 @@ class frmMain : public QWidget, public varnel::DialWindow {
   frmMain();
 
   // The load event: refuses a second instance (false: the program must end),
-  // then runs the start-up. Runs before the window is first shown.
+  // logs when no instance lock could be taken, then runs the start-up. Runs
+  // before the window is first shown.
   bool Form_Load();
 
   // Shows the window in the centre of its screen.

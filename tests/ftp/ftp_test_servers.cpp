@@ -133,6 +133,22 @@ void PyFtpServer::DropConnections() {
 
 void PyFtpServer::DropOnNextCommand() { std::ofstream(control_ / "drop-next-command").put('\n'); }
 
+void PyFtpServer::DropAfterCommand(const std::string& command) {
+  std::ofstream(control_ / "drop-after-command") << command;
+}
+
+void PyFtpServer::ReplaceNext550(const std::string& reply) {
+  std::ofstream(control_ / "long-reply", std::ios::binary) << reply;
+}
+
+void PyFtpServer::SetLoginFolder(const std::string& folder) {
+  std::ofstream(control_ / "login-folder") << folder;
+}
+
+void PyFtpServer::SetPwdStyle(const std::string& style) {
+  std::ofstream(control_ / "pwd-style") << style;
+}
+
 std::vector<std::string> PyFtpServer::Commands() const {
   std::vector<std::string> lines;
   std::istringstream in(ReadText(control_ / "events.log"));

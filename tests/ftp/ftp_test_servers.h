@@ -42,6 +42,15 @@ class PyFtpServer {
   void DropConnections();
   // Makes the server close the connection that sends the next command.
   void DropOnNextCommand();
+  // Makes the server carry out the next command of this name ("RNTO"), then
+  // close the connection without answering it.
+  void DropAfterCommand(const std::string& command);
+  // The server sends these bytes in place of its next 550 reply.
+  void ReplaceNext550(const std::string& reply);
+  // Logins start in this folder below root() ("/home/kaiin").
+  void SetLoginFolder(const std::string& folder);
+  // PWD names its folder without quotes ("unquoted") or names none ("none").
+  void SetPwdStyle(const std::string& style);
   // Control connections accepted so far, and the commands received.
   int Connections() const;
   std::vector<std::string> Commands() const;

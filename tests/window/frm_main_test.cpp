@@ -60,7 +60,7 @@ TEST(FrmMainTest, ControlsCaptionsAndLayout) {
     if (auto* button = qobject_cast<QPushButton*>(c.widget)) {
       EXPECT_EQ(button->text(), c.caption);
       EXPECT_FALSE(button->isDefault());
-      EXPECT_FALSE(button->autoDefault());
+      EXPECT_TRUE(button->autoDefault()) << "the focused button takes Enter";
     } else {
       auto* label = qobject_cast<QLabel*>(c.widget);
       ASSERT_TRUE(label);
