@@ -1,7 +1,9 @@
-// Kelvar on the demo store, on a virtual display: the time from process start
-// to the window shown, from the click on "実行" to the process end, and the
-// peak resident memory. Medians of several rounds; the store is seeded afresh
-// for each round.
+// Kelvar on the demo store, on a virtual display, against the toolkit's floor
+// (bench_floor_dialog: a bare dialog of the same toolkit with the same
+// controls), the two started in turn within each round so that both see the
+// same load: the time from process start to the window shown, from the click
+// on the first button to the process end, and the peak resident memory.
+// Medians of several rounds; the store is seeded afresh for each round.
 // Usage: bench_kelvar_startup [rounds] [path of scripts/demo-store]
 #include <X11/Xlib.h>
 #include <dlfcn.h>
@@ -80,6 +82,55 @@ double Median(std::vector<double> v) {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+struct Figures {
+  std::vector<double> shown_ms, exit_ms, rss_mb;
+};
+
+// Starts a program, waits for its window, clicks its first button and waits
+// for its end. False when it did not end well.
+bool Measure(X& x, Display* dpy, Window root, const std::string& program,
+             const std::vector<std::string>& env, Figures& figures) {
+  alarm(120);  // a window that never comes ends the benchmark
+  auto start = Clock::now();
+  pid_t pid = Spawn({program}, env);
+  if (pid < 0) return false;
+  Window window = 0;
+  // The window is the first top-level one mapped (Qt's own helper windows
+  // are never mapped).
+  while (!window) {
+    XEvent event;
+    x.NextEvent(dpy, &event);
+    if (event.type == MapNotify && !event.xmap.override_redirect) window = event.xmap.window;
+  }
+  auto shown = Clock::now();
+  usleep(200 * 1000);  // the event loop is idle again before the click
+
+  int px = 0, py = 0;
+  Window child;
+  x.TranslateCoordinates(dpy, window, root, 56, 27, &px, &py, &child);
+  x.FakeMotion(dpy, -1, px, py, 0);
+  auto click = Clock::now();
+  x.FakeButton(dpy, 1, True, 0);
+  x.FakeButton(dpy, 1, False, 0);
+  x.Flush(dpy);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  auto ended = Clock::now();
+  alarm(0);
+  figures.shown_ms.push_back(Ms(shown - start));
+  figures.exit_ms.push_back(Ms(ended - click));
+  figures.rss_mb.push_back(usage.ru_maxrss / 1024.0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void PrintLine(const char* what, const char* unit, const std::vector<double>& kelvar,
+               const std::vector<double>& floor, const char* target) {
+  double k = Median(kelvar), f = Median(floor);
+  std::printf("  %-22s Kelvar %7.1f %s  floor %7.1f %s  ratio %5.2fx  (%s)\n", what, k, unit, f,
+              unit, f > 0 ? k / f : 0.0, target);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +138,7 @@ int main(int argc, char** argv) {
   fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
   fs::path script = argc > 2 ? fs::path(argv[2]) : bin / "../../scripts/demo-store";
   fs::path kelvar = bin / "Kelvar";
+  fs::path floor = bin / "bench_floor_dialog";
   fs::path demo = bin / "../bench-demo";
   fs::create_directories(demo / "runtime");
   fs::permissions(demo / "runtime", fs::perms::owner_all);
@@ -119,7 +171,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> env = {
       "DISPLAY=" + display, "VARNEL_DRIVE_ROOT=" + (demo / "drives").string(),
       "ODBCINI=" + (demo / "odbc.ini").string(), "XDG_RUNTIME_DIR=" + (demo / "runtime").string()};
-  std::vector<double> shown_ms, release_ms, rss_mb;
+  Figures kelvar_figures, floor_figures;
   for (int round = 0; round < rounds; ++round) {
     pid_t prep = Spawn({script.string(), demo.string()}, {});
     int status = 0;
@@ -128,51 +180,33 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "demo-store failed\n");
       return 1;
     }
-
     const fs::path log = bin / "err.log";
     std::error_code ec;
     const auto log_size = fs::file_size(log, ec);
-    alarm(120);  // a window that never comes ends the benchmark
-    auto start = Clock::now();
-    pid_t pid = Spawn({kelvar.string()}, env);
-    Window window = 0;
-    // The window is the first top-level one mapped (Qt's own helper windows
-    // are never mapped).
-    while (!window) {
-      XEvent event;
-      x.NextEvent(dpy, &event);
-      if (event.type == MapNotify && !event.xmap.override_redirect) window = event.xmap.window;
+    // Alternate which goes first, so that neither always meets a warm cache.
+    for (int turn = 0; turn < 2; ++turn) {
+      bool kelvar_turn = (turn == 0) == (round % 2 == 0);
+      if (!Measure(x, dpy, root, (kelvar_turn ? kelvar : floor).string(), env,
+                   kelvar_turn ? kelvar_figures : floor_figures)) {
+        std::fprintf(stderr, "%s did not end well\n", kelvar_turn ? "Kelvar" : "the floor dialog");
+        return 1;
+      }
     }
-    auto shown = Clock::now();
-    usleep(200 * 1000);  // the event loop is idle again before the click
-
-    int px = 0, py = 0;
-    Window child;
-    x.TranslateCoordinates(dpy, window, root, 56, 27, &px, &py, &child);
-    x.FakeMotion(dpy, -1, px, py, 0);
-    auto click = Clock::now();
-    x.FakeButton(dpy, 1, True, 0);
-    x.FakeButton(dpy, 1, False, 0);
-    x.Flush(dpy);
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    auto ended = Clock::now();
     if (fs::file_size(log, ec) != log_size) {
       std::fprintf(stderr, "the release logged a failure: see %s\n", log.c_str());
       return 1;
     }
-
-    shown_ms.push_back(Ms(shown - start));
-    release_ms.push_back(Ms(ended - click));
-    rss_mb.push_back(usage.ru_maxrss / 1024.0);
   }
   kill(xvfb, SIGTERM);
   waitpid(xvfb, nullptr, 0);
 
-  std::printf("Kelvar on the demo store, %d rounds (median)\n", rounds);
-  std::printf("  start to window shown: %8.1f ms  (target < 300 ms)\n", Median(shown_ms));
-  std::printf("  click to process end:  %8.1f ms  (target < 50 ms)\n", Median(release_ms));
-  std::printf("  peak resident memory:  %8.1f MB  (target < 80 MB; largest %.1f MB)\n",
-              Median(rss_mb), *std::max_element(rss_mb.begin(), rss_mb.end()));
+  std::printf("Kelvar on the demo store against a bare dialog, %d rounds in turn (median)\n",
+              rounds);
+  PrintLine("start to window shown:", "ms", kelvar_figures.shown_ms, floor_figures.shown_ms,
+            "target: ratio at most 1.25x; Kelvar < 300 ms");
+  PrintLine("peak resident memory:", "MB", kelvar_figures.rss_mb, floor_figures.rss_mb,
+            "target: ratio at most 1.25x; Kelvar < 80 MB");
+  PrintLine("click to process end:", "ms", kelvar_figures.exit_ms, floor_figures.exit_ms,
+            "Kelvar releases first; target < 50 ms");
   return 0;
 }

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "common/log.h"
+#include "platform/create_process.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "platform/process_list.h"
-#include "platform/terminate_process.h"
 
 namespace varnel {
 namespace {
@@ -35,7 +35,7 @@ std::int16_t ExeWakeEnd(const std::string& name) {
       // since the list was read, and the handle stays on the one it names now.
       platform::ProcessHandle handle = platform::OpenProcess(process.ProcessID);
       if (handle && IsBorkelCti(platform::ProcessCaption(process.ProcessID).value_or(""))) {
-        platform::TerminateProcess(handle);
+        platform::TerminateProcess(handle.get(), 0);
       }
     } catch (...) {
       // Found is found: a refused end does not change the answer.

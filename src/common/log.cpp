@@ -1,38 +1,15 @@
 #include "common/log.h"
 
-#include <cstdio>
-#include <mutex>
-
+#include "common/log_line.h"
 #include "common/sql_quote.h"
 #include "common/state.h"
-#include "platform/ansi_codepage.h"
 #include "platform/clock.h"
-#include "platform/paths.h"
 #include "platform/regional.h"
-#include "platform/scripting_fso.h"
-#include "platform/text_file.h"
 #include "platform/utf8.h"
 #include "platform/version_info.h"
 
 namespace varnel {
 namespace {
-
-// Version text of the running program. Our programs carry no ".exe"; a file
-// of that name wins where it exists. The program's file does not change under
-// the running program, so it is read once per program path.
-std::string RunningVersion() {
-  static std::mutex lock;
-  static std::string cached_exe, cached_version;
-  std::string exe = platform::ProgramFolder() + "/" + platform::ExeName();
-  std::lock_guard<std::mutex> guard(lock);
-  if (exe != cached_exe) {
-    std::string path = exe;
-    if (platform::FileSystemObject().FileExists(exe + ".exe")) path += ".exe";
-    cached_version = ExeVerGet(path).ToText();
-    cached_exe = exe;
-  }
-  return cached_version;
-}
 
 void RemoveAll(std::string& text, char c) { std::erase(text, c); }
 
@@ -69,27 +46,8 @@ std::string LogInsertStatement(const std::string& kaiin_no, const std::string& k
 }
 
 void ErrLogOut(std::string& text, const platform::Variant& flag) {
-  std::string version = RunningVersion();
-  // One reading for date and time: two could straddle midnight and stamp
-  // the line a day early.
-  platform::DateTime now = platform::Now();
-  text =
-      platform::FormatLongDate(now) + platform::FormatLongTime(now) + "(" + version + ") - " + text;
-  SqlStrConv(text);
-
-  // A log that cannot be written must not take the program down: say so on
-  // standard error and still offer the line to the central table.
-  std::string path = platform::ProgramFolder() + "/err.log";
-  std::string error;
-  bool written = false;
-  try {
-    written = platform::AppendLine(path, platform::ToAnsi(text) + "\r\n", &error);
-  } catch (...) {
-    error = "cannot convert the line";
-  }
-  if (!written) {
-    std::fprintf(stderr, "%s: %s: %s\n", path.c_str(), error.c_str(), text.c_str());
-  }
+  // The line is offered to the central table even when the file refused it.
+  AppendLogLine("err.log", text);
 
   try {
     CommonState& state = State();

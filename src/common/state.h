@@ -11,18 +11,14 @@
 
 #include "platform/clock.h"
 #include "platform/db/connection.h"
+#include "platform/iphlpapi.h"
 #include "platform/ras_dial.h"
 #include "platform/variant.h"
 
 namespace varnel {
 
-// One network adapter as the adapter chain describes it.
-struct AdapterRecord {
-  std::string AdapterName;
-  std::string Description;
-  std::vector<std::uint8_t> Address;  // hardware address
-  std::vector<std::string> IpAddressList;
-};
+// One network adapter: its hardware address and first IPv4 address.
+using AdapterRecord = platform::IpAdapterInfo;
 
 struct CommonState {
   std::string IniFile;

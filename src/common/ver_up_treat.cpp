@@ -13,8 +13,7 @@
 #include "common/verified_download.h"
 #include "platform/db/recordset.h"
 #include "platform/error.h"
-#include "platform/file_copy.h"
-#include "platform/file_date_time.h"
+#include "platform/file_statements.h"
 #include "platform/paths.h"
 #include "platform/regional.h"
 #include "platform/scripting_fso.h"
@@ -246,7 +245,7 @@ void Update::RemoveTervinTreat() {
   for (const char* extension : {".exe", ".new", ".bk1", ".bk2"}) {
     Step([&] {
       const std::string path = LocalFile(kTervinTreat, extension);
-      if (fso_.FileExists(path)) fso_.DeleteFile(path);
+      if (fso_.FileExists(path)) platform::Kill(path);
     });
   }
 }

@@ -4,7 +4,7 @@
 
 #include "common/update_settings.h"
 #include "platform/file_digest.h"
-#include "platform/file_len.h"
+#include "platform/file_statements.h"
 #include "platform/scripting_fso.h"
 
 namespace varnel {
@@ -30,8 +30,7 @@ bool DigestMatches(Drovik& ftp, const std::string& remote, const std::string& lo
   std::optional<std::string> expected;
   if (fetched) {
     expected = platform::ReadSha256File(local_sum);
-    platform::FileSystemObject fso;
-    if (fso.FileExists(local_sum)) fso.DeleteFile(local_sum);
+    if (platform::FileSystemObject().FileExists(local_sum)) platform::Kill(local_sum);
   }
   return expected && platform::FileSha256(local) == expected;
 }

@@ -50,9 +50,9 @@ Drovik::~Drovik() {
   if (!platform::InternetCloseHandle(hInternet_)) ReportError(platform::GetLastError());
 }
 
-FTPFile& Drovik::RemoteFile() {
-  if (!RemoteFile_) RemoteFile_ = std::make_unique<FTPFile>();
-  return *RemoteFile_;
+std::shared_ptr<FTPFile> Drovik::RemoteFile() {
+  if (!RemoteFile_) RemoteFile_ = std::make_shared<FTPFile>();
+  return RemoteFile_;
 }
 
 std::string Drovik::ClassName() const { return "Drovik Class Module"; }
@@ -161,20 +161,20 @@ std::int32_t Drovik::RemoveDir(const std::string& szRemoteDir) {
 
 void Drovik::FindFile(const std::string& szSearchString) {
   CloseFind();
-  RemoteFile_ = std::make_unique<FTPFile>();
+  RemoteFile_ = std::make_shared<FTPFile>();
   RemoteFile_->SearchEnd = false;
   platform::FindData data;
   hFind_ = platform::FtpFindFirstFile(hFTP_, platform::ToAnsi(szSearchString), data);
   if (hFind_ == 0) {
     ReportError(platform::GetLastError());
-    RemoteFile().SearchEnd = true;
+    RemoteFile()->SearchEnd = true;
   } else {
     SetRemoteFile(data);
   }
 }
 
 void Drovik::NextFile() {
-  if (RemoteFile().SearchEnd) return;
+  if (RemoteFile()->SearchEnd) return;
   platform::FindData data;
   if (platform::InternetFindNextFile(hFind_, data)) {
     SetRemoteFile(data);
@@ -184,7 +184,7 @@ void Drovik::NextFile() {
 }
 
 void Drovik::SetRemoteFile(const platform::FindData& data) {
-  FTPFile& file = RemoteFile();
+  FTPFile& file = *RemoteFile();
   file.SearchEnd = false;
   file.FileName = platform::FromAnsi(UpToNul(data.file_name));
   platform::SystemTime time;
@@ -200,13 +200,14 @@ void Drovik::SetRemoteFile(const platform::FindData& data) {
 
 void Drovik::ReportError(unsigned long code) {
   if (code == platform::kErrorNoMoreFiles) {
-    RemoteFile().SearchEnd = true;
+    RemoteFile()->SearchEnd = true;
     return;
   }
   std::string text;
   if (code == platform::kErrorInternetExtendedError) {
+    // A buffer of 256 bytes, 255 offered.
     std::string response;
-    platform::InternetGetLastResponseInfo(code, response);
+    platform::InternetGetLastResponseInfo(code, response, 255);
     text = platform::FromAnsi(UpToNul(response));
   } else if (code == platform::kErrorInternetNameNotResolved) {
     text = kNameNotResolvedText;

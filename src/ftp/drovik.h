@@ -2,6 +2,31 @@
 // one FTP connection and one directory search. Failures never throw: a
 // method returns 0 or an empty result and announces the failure through the
 // FtpError event.
+//
+// The error numbers FtpError carries, and their texts:
+//      2  the local file is missing: "指定されたファイルが見つかりません。"
+//      3  the local folder is missing: "指定されたパスが見つかりません。"
+//      5  the local file may not be read or written: "アクセスが拒否されました。"
+//      6  no connection (before OpenSession, after CloseSession): "ハンドルが無効です。"
+//      8  out of memory: "このコマンドを実行するのに十分な記憶域がありません。"
+//     18  the search has no further entry: no event; SearchEnd is set
+//     31  any other local failure: "システムに接続されたデバイスが機能していません。"
+//     80  GetFile with bFailExists, the local file exists: "ファイルが存在します。"
+//     87  no host, or a line break in user or password: "パラメーターが間違っています。"
+//    112  the local disk is full: "ディスクに十分な空き領域がありません。"
+//    123  a line break in a remote name:
+//         "ファイル名、ディレクトリ名、またはボリューム ラベルの構文が間違っています。"
+//  12002  the server did not answer in time
+//  12003  the server refused; the text is its reply ("530 Login incorrect.",
+//         "550 No such file.", ...), cut to 255 bytes of the ANSI code page
+//  12004  an internal failure of the transport
+//  12007  the host name does not resolve: "サーバー名を解決できませんでした。"
+//  12017  a transfer broken off on the local side
+//  12018  a handle of the wrong kind
+//  12029  the server cannot be reached (refused, unreachable)
+//  12030  the connection broke while a command was under way: the server may
+//         have carried it out (a rename, a delete) although the call failed
+// Numbers from 12000 on have no system text: "エラーが発生しています。".
 #pragma once
 
 #include <cstdint>
@@ -45,8 +70,9 @@ class Drovik {
   FtpErrorEvent FtpError;
 
   // The entry found by the last FindFile / NextFile; a fresh record when none.
-  // FindFile replaces the record, so a reference does not outlive the search.
-  FTPFile& RemoteFile();
+  // FindFile puts a new record in place; a record the caller holds stays
+  // valid and keeps what it had.
+  std::shared_ptr<FTPFile> RemoteFile();
 
   std::string ClassName() const;
   std::string Version() const;
@@ -95,7 +121,7 @@ class Drovik {
   std::string SysErrorText(unsigned long code);
   static unsigned long MakeLangId(unsigned long primary, unsigned long sub);
 
-  std::unique_ptr<FTPFile> RemoteFile_;
+  std::shared_ptr<FTPFile> RemoteFile_;
   platform::HInternet hInternet_ = 0;
   platform::HInternet hFTP_ = 0;
   std::int32_t RemotePort_ = 0;

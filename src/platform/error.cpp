@@ -32,6 +32,8 @@ std::string StandardErrorText(long number) {
       return "ファイルが見つかりません。";
     case kErrPermissionDenied:
       return "書き込みできません。";
+    case kErrPathFileAccess:
+      return "パス名が無効です。";
     case kErrPathNotFound:
       return "パスが見つかりません。";
     case kErrInvalidUseOfNull:

@@ -13,6 +13,7 @@ inline constexpr long kErrOutOfMemory = 7;        // out of memory
 inline constexpr long kErrTypeMismatch = 13;      // type mismatch
 inline constexpr long kErrFileNotFound = 53;      // file not found
 inline constexpr long kErrPermissionDenied = 70;  // permission denied
+inline constexpr long kErrPathFileAccess = 75;    // path/file access error
 inline constexpr long kErrPathNotFound = 76;      // path not found
 inline constexpr long kErrInvalidUseOfNull = 94;  // invalid use of Null
 inline constexpr long kErrNoAccessDatabase = 60001;

@@ -34,8 +34,16 @@ bool FileTimeToSystemTime(const FileTime& time, SystemTime& out) {
 FileTime FileTimeFromFields(int year, int month, int day, int hour, int minute, int second,
                             int milliseconds) {
   using namespace std::chrono;
-  sys_days date{std::chrono::year{year} / static_cast<unsigned>(month) /
-                static_cast<unsigned>(day)};
+  // Checked before any arithmetic, so that no field can overflow it.
+  if (year < 1601 || year > 30827 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
+      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60 || milliseconds < 0 ||
+      milliseconds > 999) {
+    return {};
+  }
+  year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                     std::chrono::day{static_cast<unsigned>(day)}};
+  if (!ymd.ok()) return {};
+  sys_days date{ymd};
   auto ticks = duration_cast<Ticks>(date - kEpoch1601) + duration_cast<Ticks>(hours{hour}) +
                duration_cast<Ticks>(minutes{minute}) + duration_cast<Ticks>(seconds{second}) +
                duration_cast<Ticks>(std::chrono::milliseconds{milliseconds});

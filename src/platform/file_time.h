@@ -27,7 +27,8 @@ struct SystemTime {
 bool FileTimeToSystemTime(const FileTime& time, SystemTime& out);
 
 // The file time of calendar fields taken as they are (no time-zone
-// conversion); times before 1601 give 0.
+// conversion); 0 for a field out of its range (a year before 1601 or after
+// 30827, an hour past 23, a day the month does not have, ...).
 FileTime FileTimeFromFields(int year, int month, int day, int hour, int minute, int second,
                             int milliseconds = 0);
 

@@ -11,17 +11,18 @@
 
 #include "platform/ansi_codepage.h"
 #include "platform/paths.h"
-#include "platform/utf8.h"
 
 namespace varnel::platform {
 namespace {
 
-constexpr std::size_t kMaxValueChars = 255;
+// The buffer of the Windows function holds 255 bytes of the file's code page
+// and a NUL.
+constexpr std::size_t kMaxValueBytes = 255;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 struct Line {
-  std::string raw;  // bytes as in the file, without the line end
-  std::string eol;  // "\r\n", "\n", or "" for a last line without one
+  std::string raw;       // bytes as in the file, without the line end
+  std::string_view eol;  // "\r\n", "\n", "\r", or "" for a last line without one
 };
 
 struct ProfileFile {
@@ -61,21 +62,18 @@ ProfileFile Split(std::string_view bytes) {
     file.utf8 = true;
     bytes.remove_prefix(kUtf8Bom.size());
   }
+  // A line ends at CR LF, LF or a CR alone, as the Windows reader takes them;
+  // each line keeps its own end for the writer.
   while (!bytes.empty()) {
-    std::size_t lf = bytes.find('\n');
+    std::size_t end = bytes.find_first_of("\r\n");
     Line line;
-    if (lf == std::string_view::npos) {
+    if (end == std::string_view::npos) {
       line.raw = bytes;
       bytes = {};
     } else {
-      std::size_t end = lf;
-      line.eol = "\n";
-      if (end > 0 && bytes[end - 1] == '\r') {
-        --end;
-        line.eol = "\r\n";
-      }
+      line.eol = bytes.substr(end, 2) == "\r\n" ? "\r\n" : bytes[end] == '\r' ? "\r" : "\n";
       line.raw = bytes.substr(0, end);
-      bytes.remove_prefix(lf + 1);
+      bytes.remove_prefix(end + line.eol.size());
     }
     file.lines.push_back(std::move(line));
   }
@@ -126,8 +124,8 @@ enum class Kind { Other, Section, Key };
 
 struct Parsed {
   Kind kind = Kind::Other;
-  std::string name;
-  std::string value;
+  std::string name;       // UTF-8
+  std::string raw_value;  // trimmed, bytes as in the file
 };
 
 Parsed Parse(const ProfileFile& file, const Line& line) {
@@ -148,7 +146,11 @@ Parsed Parse(const ProfileFile& file, const Line& line) {
   if (key.empty()) return p;
   p.kind = Kind::Key;
   p.name = key;
-  p.value = Trim(s.substr(eq + 1));
+  // The value stays in the file's bytes, to be cut as the Windows buffer
+  // cuts it. No byte of a multibyte character of the code page is "=" or a
+  // blank, so the first "=" of the raw line is the one found above.
+  std::string_view raw = line.raw;
+  p.raw_value = Trim(raw.substr(raw.find('=') + 1));
   return p;
 }
 
@@ -186,31 +188,49 @@ std::size_t FindKey(const ProfileFile& file, std::size_t header, std::string_vie
   return kNone;
 }
 
+std::string CodePageOf(const ProfileFile& file) { return file.utf8 ? "UTF-8" : AnsiCodePage(); }
+
 // The value as the text read returns it: up to a NUL, one pair of matching
-// quotes around the whole value removed, at most 255 characters.
-std::string Finish(std::string value) {
-  if (std::size_t nul = value.find('\0'); nul != std::string::npos) value.resize(nul);
+// quotes around the whole value removed, at most 255 bytes of the file's code
+// page without cutting a character. NUL, quotes and blanks are never bytes of
+// a multibyte character, so this works on the file's bytes.
+std::string Finish(const ProfileFile& file, std::string_view value) {
+  value = value.substr(0, value.find('\0'));
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
-  if (CharCount(value) > kMaxValueChars) value = Left(value, kMaxValueChars);
-  return value;
+  if (value.size() > kMaxValueBytes && !IsAscii(value.substr(0, kMaxValueBytes + 1))) {
+    value = value.substr(0, FitBytes(value, kMaxValueBytes, CodePageOf(file)));
+  }
+  value = value.substr(0, kMaxValueBytes);
+  return Decode(file, value);
 }
 
 // The value of the key, or nothing when file, section or key are missing.
+// The names asked for count without their surrounding blanks.
 bool Lookup(std::string_view section, std::string_view key, std::string_view file_name,
             std::string& value) {
   if (file_name.empty()) return false;
   std::string bytes;
   if (ReadAll(MapPath(file_name), bytes) != ReadResult::Ok) return false;
   ProfileFile file = Split(bytes);
-  std::size_t header = FindSection(file, section);
+  std::size_t header = FindSection(file, Trim(section));
   if (header == kNone) return false;
   Parsed p;
-  if (FindKey(file, header, key, &p, nullptr) == kNone) return false;
-  value = Finish(std::move(p.value));
+  if (FindKey(file, header, Trim(key), &p, nullptr) == kNone) return false;
+  value = Finish(file, p.raw_value);
   return true;
+}
+
+// The default as the Windows function returns it: without trailing blanks,
+// at most 255 bytes of the ANSI code page.
+std::string DefaultText(std::string_view value) {
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  if (IsAscii(value)) return std::string(value.substr(0, kMaxValueBytes));
+  std::string ansi = ToAnsi(value);
+  if (ansi.size() <= kMaxValueBytes) return std::string(value);
+  return FromAnsi(std::string_view(ansi).substr(0, FitBytes(ansi, kMaxValueBytes)));
 }
 
 bool HasLineBreakOrNul(std::string_view s) {
@@ -293,10 +313,27 @@ std::int32_t GetPrivateProfileInt(std::string_view section, std::string_view key
     negative = s.front() == '-';
     s.remove_prefix(1);
   }
-  // Wraps modulo 2^32 as the platform's conversion does.
+  // "0x" starts a hexadecimal number. Wraps modulo 2^32 as the platform's
+  // conversion does.
+  std::uint32_t base = 10;
+  if (s.size() >= 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  }
   std::uint32_t n = 0;
-  while (!s.empty() && s.front() >= '0' && s.front() <= '9') {
-    n = n * 10u + static_cast<std::uint32_t>(s.front() - '0');
+  while (!s.empty()) {
+    char c = s.front();
+    std::uint32_t digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<std::uint32_t>(c - '0');
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = static_cast<std::uint32_t>(c - 'a' + 10);
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = static_cast<std::uint32_t>(c - 'A' + 10);
+    } else {
+      break;
+    }
+    n = n * base + digit;
     s.remove_prefix(1);
   }
   if (negative) n = 0u - n;
@@ -307,9 +344,7 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
                                     std::string_view default_value, std::string_view file) {
   std::string value;
   if (Lookup(section, key, file, value)) return value;
-  std::string fallback(default_value);
-  if (CharCount(fallback) > kMaxValueChars) fallback = Left(fallback, kMaxValueChars);
-  return fallback;
+  return DefaultText(default_value);
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
@@ -321,10 +356,16 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
   if (read == ReadResult::Failed) return false;  // never overwrite what could not be read
   struct stat old {};
   bool existed = read == ReadResult::Ok && ::stat(path.c_str(), &old) == 0;
+  // A read-only file is refused, as Windows refuses it; the mode bits count,
+  // so that also a privileged user leaves it alone.
+  if (existed && ((old.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)) return false;
 
   ProfileFile file = Split(bytes);
   std::string section_name(Trim(section));
   std::string key_name(Trim(key));
+  // Names the file's code page cannot hold would be written as "?" and never
+  // found again; a value is converted as the Windows function converts it.
+  if (!file.utf8 && (!ToAnsiExact(section_name) || !ToAnsiExact(key_name))) return false;
   std::string encoded_value = Encode(file, value);
   auto terminate_before = [&](std::size_t index) {
     if (index > 0 && file.lines[index - 1].eol.empty()) file.lines[index - 1].eol = "\r\n";

@@ -8,11 +8,15 @@
 #include <QScreen>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "common/init.h"
+#include "common/log.h"
 #include "platform/message_pump.h"
+#include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "release/release_treat.h"
+#include "window/interval_timer.h"
 #include "window/skip_taskbar.h"
 
 namespace {
@@ -43,7 +47,8 @@ frmMain::frmMain()
       cmd_Kelvar(new QPushButton(QStringLiteral("実行"), this)),
       Command1(new QPushButton(QStringLiteral("終了"), this)),
       Label1(new QLabel(QStringLiteral("2014/08/22版"), this)),
-      Label10(new QLabel(QStringLiteral("-----Varnel System-----"), this)) {
+      Label10(new QLabel(QStringLiteral("-----Varnel System-----"), this)),
+      dial_timer_(new IntervalTimer(this)) {
   setWindowTitle(QStringLiteral("自動釣銭機元金解除"));
   // Closed from outside (it has no close box), it ends the program like a
   // form without an unload handler.
@@ -61,9 +66,10 @@ frmMain::frmMain()
   place(Label1, 90, 750, 3015, 345);
   place(Label10, 90, 1140, 3015, 345);
 
-  // Neither button answers Enter or Escape on its own.
+  // As on Windows, the focused button takes Enter (and Space); neither is
+  // the default button that would take Enter with the focus elsewhere.
   for (QPushButton* b : {cmd_Kelvar, Command1}) {
-    b->setAutoDefault(false);
+    b->setAutoDefault(true);
     b->setDefault(false);
   }
   Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -79,6 +85,8 @@ frmMain::frmMain()
 
   connect(cmd_Kelvar, &QPushButton::clicked, this, &frmMain::cmd_Kelvar_Click);
   connect(Command1, &QPushButton::clicked, this, &frmMain::Command1_Click);
+  dial_timer_->setObjectName(QStringLiteral("DialTimer"));
+  connect(dial_timer_, &QTimer::timeout, this, &frmMain::DialTimer_Timer);
 
   // Long waits of the common module let the window's pending events run.
   varnel::platform::SetMessagePump([] { QCoreApplication::processEvents(); });
@@ -95,6 +103,10 @@ bool frmMain::Form_Load() {
   if (varnel::platform::PrevInstance()) {
     MakeAlreadyRunningBox()->exec();
     return false;
+  }
+  if (std::string problem = varnel::platform::InstanceLockProblem(); !problem.empty()) {
+    std::string line = varnel::platform::ExeName() + "(Form_Load):" + problem;
+    varnel::ErrLogOut(line, "YES");
   }
   varnel::Init();
   return true;
@@ -124,4 +136,14 @@ void frmMain::cmd_Kelvar_Click() {
 void frmMain::Command1_Click() {
   DisableButtons();
   EndProgram();
+}
+
+varnel::TimerControl* frmMain::DialTimer() { return dial_timer_; }
+
+void frmMain::DialTimer_Timer() {
+  // Errors never leave an event handler.
+  try {
+    varnel::DialTimerTick();
+  } catch (...) {
+  }
 }

@@ -3,16 +3,20 @@
 
 #include <QWidget>
 
+#include "common/dial_set.h"
+
+class IntervalTimer;
 class QLabel;
 class QMessageBox;
 class QPushButton;
 
-class frmMain : public QWidget {
+class frmMain : public QWidget, public varnel::DialWindow {
  public:
   frmMain();
 
   // The load event: refuses a second instance (false: the program must end),
-  // then runs the start-up. Runs before the window is first shown.
+  // logs when no instance lock could be taken, then runs the start-up. Runs
+  // before the window is first shown.
   bool Form_Load();
 
   // Shows the window in the centre of its screen.
@@ -23,10 +27,17 @@ class frmMain : public QWidget {
   QLabel* Label1;
   QLabel* Label10;
 
+  // The one-second timer that DialSet runs while it waits for the dial-up
+  // line; each tick raises DialCount.
+  varnel::TimerControl* DialTimer() override;
+
  private:
   void cmd_Kelvar_Click();
   void Command1_Click();
+  void DialTimer_Timer();
   void DisableButtons();
+
+  IntervalTimer* dial_timer_;
 };
 
 // The refusal of a second instance, built apart so that it can be examined.

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/terminate_process.h"
+#include "platform/create_process.h"
 #include "support/temp_dir.h"
 
 namespace varnel::testing {
@@ -48,7 +48,7 @@ BorkelCtiStandIns::~BorkelCtiStandIns() {
     for (pid_t pid : NotedIds(folder)) {
       platform::ProcessHandle handle = platform::OpenProcess(pid);
       if (handle && ExeLink(pid).starts_with(folder.string() + "/")) {
-        platform::TerminateProcess(handle);
+        platform::TerminateProcess(handle.get(), 0);
       }
     }
   }

@@ -1,8 +1,6 @@
 #include "common/log.h"
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "support/elf_fixture.h"
+#include "support/file_modes.h"
 #include "support/odbc_fixture.h"
 #include "support/tds_server.h"
 #include "support/temp_dir.h"
@@ -226,29 +225,6 @@ TEST_F(CentralLogTest, AFailedInsertIsIgnored) {
   EXPECT_EQ(ReadFileBytes(Log()), kDateCp932 + "9:07:03() - Kelvar(Init):x\r\n");
 }
 
-// Root writes anywhere; to see a read-only folder as a shop user does, the
-// thread gives up the capability that bypasses file modes while it lives.
-class WithoutFileModeOverride {
- public:
-  WithoutFileModeOverride() {
-    if (::geteuid() != 0) return;
-    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-  }
-  ~WithoutFileModeOverride() {
-    if (dropped_) ::syscall(SYS_capset, &header_, saved_);
-  }
-  WithoutFileModeOverride(const WithoutFileModeOverride&) = delete;
-  WithoutFileModeOverride& operator=(const WithoutFileModeOverride&) = delete;
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2]{};
-  bool dropped_ = false;
-};
-
 TEST_F(LogTest, UnwritableLogIsReportedAndTheCallReturns) {
   // Full disk: the log is a link to a device that is always full.
   fs::create_symlink("/dev/full", Log());
@@ -264,7 +240,7 @@ TEST_F(LogTest, UnwritableLogIsReportedAndTheCallReturns) {
   // Read-only program folder.
   fs::permissions(folder_.path(), fs::perms::owner_read | fs::perms::owner_exec);
   {
-    WithoutFileModeOverride guard;
+    testing::WithoutFileModeOverride guard;
     ::testing::internal::CaptureStderr();
     text = "Kelvar(Init):read-only";
     ErrLogOut(text, "YES");

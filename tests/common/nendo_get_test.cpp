@@ -12,7 +12,7 @@ namespace {
 
 // A value of 管理テーブル as SQL: NULL, or a quoted text.
 std::string Sql(const char* value) {
-  return value ? "'" + std::string(value) + "'" : std::string("NULL");
+  return value ? std::string("'") + value + "'" : std::string("NULL");
 }
 
 class NendoGetTest : public CentralTest {

@@ -20,11 +20,11 @@
 #include "central_fixture.h"
 #include "common/state.h"
 #include "ftp/drovik.h"
+#include "ftp/ftp_test_servers.h"
 #include "platform/paths.h"
 #include "platform/private_profile.h"
 #include "support/child_process.h"
 #include "support/elf_fixture.h"
-#include "support/ftp_test_servers.h"
 #include "support/store_fixture.h"
 #include "version_table_fixture.h"
 

@@ -3,7 +3,20 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stdio.h>  // RENAME_NOREPLACE
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,12 +28,11 @@
 #include <utility>
 #include <vector>
 
+#include "ftp/ftp_test_servers.h"
 #include "platform/ansi_codepage.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/wininet/ftp_transport.h"
-#include "support/ftp_test_servers.h"
-#include "support/tds_server.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -45,6 +57,35 @@ using varnel::testing::WriteFileBytes;
 using Errors = std::vector<std::pair<std::int32_t, std::string>>;
 
 constexpr char kNoText[] = "エラーが発生しています。";
+
+// From here on, renameat2 with RENAME_NOREPLACE fails with EINVAL in this
+// process, as on file systems that do not know the flag.
+bool RefuseRenameNoReplace() {
+#if defined(__x86_64__)
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, RENAME_NOREPLACE, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) == 0;
+#else
+  return false;
+#endif
+}
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
 
 class DrovikTest : public ::testing::Test {
  protected:
@@ -73,8 +114,8 @@ class DrovikTest : public ::testing::Test {
   std::vector<FTPFile> Search(const std::string& pattern) {
     std::vector<FTPFile> found;
     ftp.FindFile(pattern);
-    while (!ftp.RemoteFile().SearchEnd) {
-      found.push_back(ftp.RemoteFile());
+    while (!ftp.RemoteFile()->SearchEnd) {
+      found.push_back(*ftp.RemoteFile());
       ftp.NextFile();
     }
     return found;
@@ -103,7 +144,7 @@ TEST_F(DrovikTest, NewObjectHasItsDefaults) {
   EXPECT_EQ(ftp.ClassName(), "Drovik Class Module");
   EXPECT_EQ(ftp.Version(), "0.9 b");
   EXPECT_FALSE(ftp.Copyright().empty());
-  const FTPFile& file = ftp.RemoteFile();
+  const FTPFile& file = *ftp.RemoteFile();
   EXPECT_EQ(file.FileName, "");
   EXPECT_EQ(file.FileSize, 0);
   EXPECT_EQ(file.FileDate, kEmptyDate);
@@ -136,7 +177,7 @@ TEST_F(DrovikTest, EveryOperationBeforeOpenSessionFailsWithInvalidHandle) {
   }
   errors.clear();
   ftp.FindFile("*");
-  EXPECT_TRUE(ftp.RemoteFile().SearchEnd);
+  EXPECT_TRUE(ftp.RemoteFile()->SearchEnd);
   EXPECT_EQ(errors, invalid_handle);
   EXPECT_EQ(server.Connections(), 0);
 }
@@ -293,6 +334,23 @@ TEST_F(DrovikTest, GetFileKeepsTheLocalFileUnlessTheDownloadSucceeds) {
       << "no partial download is left beside the target";
 }
 
+TEST_F(DrovikTest, GetFileWithoutReplacingAlsoWhereRenameCannotRefuseToReplace) {
+  WriteFileBytes(server.root() / "new.exe", "new version");
+  Open();
+  const Errors exists{{80, "ファイルが存在します。"}};
+  auto child = [&] {
+    if (!RefuseRenameNoReplace()) std::_Exit(2);
+    bool ok = ftp.GetFile("new.exe", (local / "prog.new").string(), true, 0) == 1 &&
+              ReadFileBytes(local / "prog.new") == "new version" &&
+              ftp.GetFile("new.exe", (local / "prog.new").string(), true, 0) == 0 &&
+              errors == exists &&
+              std::distance(fs::directory_iterator(local.path()), fs::directory_iterator()) == 1;
+    std::_Exit(ok ? 0 : 1);
+  };
+  // In a child process, which alone carries the filter.
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(DrovikTest, WindowsLocalPathsMapUnderTheDriveRoot) {
   fs::path data = platform::MapPath("c:\\front\\data");
   WriteFileBytes(data / "borkel.dat", "shop data");
@@ -377,10 +435,10 @@ TEST_F(DrovikTest, FindFileWalksAListingToItsEnd) {
   EXPECT_EQ(ReadFileBytes(local / "a.txt"), "12345");
   // The end of a listing is no error, and a further step does nothing.
   ftp.NextFile();
-  EXPECT_TRUE(ftp.RemoteFile().SearchEnd);
-  EXPECT_EQ(ftp.RemoteFile().FileName, "a.txt");
+  EXPECT_TRUE(ftp.RemoteFile()->SearchEnd);
+  EXPECT_EQ(ftp.RemoteFile()->FileName, "a.txt");
   ftp.NextFile();
-  EXPECT_TRUE(ftp.RemoteFile().SearchEnd);
+  EXPECT_TRUE(ftp.RemoteFile()->SearchEnd);
   EXPECT_THAT(errors, IsEmpty());
 }
 
@@ -389,13 +447,13 @@ TEST_F(DrovikTest, SearchesWithNothingToShowEndWithoutAnError) {
   Open();
   for (const char* search : {"empty", "empty/*", "missing.txt", "*.none"}) {
     ftp.FindFile(search);
-    EXPECT_TRUE(ftp.RemoteFile().SearchEnd) << search;
-    EXPECT_EQ(ftp.RemoteFile().FileName, "") << search;
+    EXPECT_TRUE(ftp.RemoteFile()->SearchEnd) << search;
+    EXPECT_EQ(ftp.RemoteFile()->FileName, "") << search;
   }
   EXPECT_THAT(errors, IsEmpty());
 
   ftp.FindFile("missing/*");
-  EXPECT_TRUE(ftp.RemoteFile().SearchEnd);
+  EXPECT_TRUE(ftp.RemoteFile()->SearchEnd);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].first, 12003);
 }
@@ -434,7 +492,7 @@ TEST_F(DrovikTest, NamesTravelInTheAnsiCodePage) {
   EXPECT_THAT(errors, IsEmpty());
 }
 
-TEST_F(DrovikTest, ADroppedConnectionIsReplacedOnceAndKeepsTheDirectory) {
+TEST_F(DrovikTest, AConnectionDroppedBetweenOperationsIsReplacedAndKeepsTheDirectory) {
   fs::create_directories(server.root() / "pub");
   WriteFileBytes(local / "f.txt", "data");
   Open();
@@ -445,14 +503,101 @@ TEST_F(DrovikTest, ADroppedConnectionIsReplacedOnceAndKeepsTheDirectory) {
   EXPECT_EQ(ftp.PutFile((local / "f.txt").string(), "one.txt", 0), 1);
   EXPECT_EQ(ReadFileBytes(server.root() / "pub" / "one.txt"), "data");
   EXPECT_EQ(server.Connections(), 2);
-
-  // The connection looks alive but dies on the next command.
-  server.DropOnNextCommand();
-  EXPECT_EQ(ftp.RenameFile("one.txt", "two.txt"), 1);
-  EXPECT_TRUE(fs::exists(server.root() / "pub" / "two.txt"));
-  EXPECT_EQ(server.Connections(), 3);
   EXPECT_EQ(ftp.CurDir(), "/pub");
   EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(DrovikTest, ACommandWhoseReplyIsLostIsReportedNotRepeated) {
+  const Errors aborted{{12030, kNoText}};
+  fs::create_directories(server.root() / "pub");
+  WriteFileBytes(server.root() / "pub" / "one.txt", "1");
+  Open();
+  ftp.CurDir("pub");
+
+  // The server renames, then the connection breaks before its reply: the
+  // rename is done once and the caller learns that the connection broke.
+  server.DropAfterCommand("RNTO");
+  EXPECT_EQ(ftp.RenameFile("one.txt", "two.txt"), 0);
+  EXPECT_EQ(errors, aborted);
+  EXPECT_TRUE(fs::exists(server.root() / "pub" / "two.txt"));
+  auto commands = server.Commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "RNFR /pub/one.txt"), 1);
+
+  // The connection dies on the command itself: also reported, and the
+  // next operation logs in again.
+  errors.clear();
+  server.DropOnNextCommand();
+  EXPECT_EQ(ftp.DeleteFile("two.txt"), 0);
+  EXPECT_EQ(errors, aborted);
+  EXPECT_TRUE(fs::exists(server.root() / "pub" / "two.txt"));
+  errors.clear();
+  EXPECT_EQ(ftp.DeleteFile("two.txt"), 1);
+  EXPECT_FALSE(fs::exists(server.root() / "pub" / "two.txt"));
+  EXPECT_EQ(server.Connections(), 3);
+  EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(DrovikTest, PwdRepliesWithoutQuotedPathsKeepNamesInTheLoginFolder) {
+  fs::create_directories(server.root() / "home" / "kaiin" / "sub");
+  WriteFileBytes(local / "f.txt", "data");
+  server.SetLoginFolder("/home/kaiin");
+  const struct {
+    const char* style;
+    std::string folder_after_change;
+  } cases[] = {
+      {"quoted", "/home/kaiin/sub"},
+      {"unquoted", "/home/kaiin/sub"},
+      {"none", "sub"},  // no path known: relative to the login folder
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    server.SetPwdStyle(c.style);
+    Open();
+    EXPECT_EQ(ftp.PutFile((local / "f.txt").string(), "top.txt", 0), 1);
+    EXPECT_TRUE(fs::exists(server.root() / "home" / "kaiin" / "top.txt"));
+    ftp.CurDir("sub");
+    EXPECT_EQ(ftp.CurDir(), c.folder_after_change);
+    server.DropConnections();
+    EXPECT_EQ(ftp.PutFile((local / "f.txt").string(), "in-sub.txt", 0), 1);
+    EXPECT_TRUE(fs::exists(server.root() / "home" / "kaiin" / "sub" / "in-sub.txt"));
+    EXPECT_THAT(Names(Search("*.txt")), ElementsAre("in-sub.txt"));
+    EXPECT_EQ(ftp.GetFile("in-sub.txt", (local / "back.txt").string(), false, 0), 1);
+    EXPECT_THAT(errors, IsEmpty());
+    ftp.CloseSession();
+    fs::remove(server.root() / "home" / "kaiin" / "top.txt");
+    fs::remove(server.root() / "home" / "kaiin" / "sub" / "in-sub.txt");
+  }
+  EXPECT_FALSE(fs::exists(server.root() / "top.txt")) << "nothing went to the server's root";
+}
+
+TEST_F(DrovikTest, TheServerReplyIsCutTo255BytesOnACharacterBoundary) {
+  Open();
+  server.ReplaceNext550(platform::ToAnsi("550 " + Repeat("店", 200)));
+  EXPECT_EQ(ftp.DeleteFile("missing.txt"), 0);
+  // "550 " and 125 characters of two bytes: 254 bytes; a 126th would end
+  // past the 255th byte.
+  EXPECT_EQ(errors, (Errors{{12003, "550 " + Repeat("店", 125)}}));
+}
+
+TEST_F(DrovikTest, AHeldRecordOutlivesTheNextSearch) {
+  WriteFileBytes(server.root() / "a.txt", "12345");
+  WriteFileBytes(server.root() / "b.log", "1");
+  Open();
+  ftp.FindFile("a.txt");
+  std::shared_ptr<FTPFile> held = ftp.RemoteFile();
+  ftp.FindFile("b.log");
+  ftp.NextFile();
+  EXPECT_EQ(held->FileName, "a.txt");
+  EXPECT_EQ(held->FileSize, 5);
+  EXPECT_FALSE(held->SearchEnd);
+  EXPECT_EQ(ftp.RemoteFile()->FileName, "b.log");
+  EXPECT_TRUE(ftp.RemoteFile()->SearchEnd);
+  ftp.CloseSession();
+  {
+    Drovik gone;
+    held = gone.RemoteFile();
+  }
+  EXPECT_EQ(held->FileName, "");
 }
 
 TEST_F(DrovikTest, PassiveFlagChoosesTheDataConnection) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ftp/drovik.h"
+#include "ftp/ftp_test_servers.h"
 #include "platform/clock.h"
-#include "support/ftp_test_servers.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -41,8 +41,8 @@ class DrovikVsftpdTest : public ::testing::Test {
   std::map<std::string, FTPFile> Listing(const std::string& search) {
     std::map<std::string, FTPFile> found;
     ftp.FindFile(search);
-    while (!ftp.RemoteFile().SearchEnd) {
-      found[ftp.RemoteFile().FileName] = ftp.RemoteFile();
+    while (!ftp.RemoteFile()->SearchEnd) {
+      found[ftp.RemoteFile()->FileName] = *ftp.RemoteFile();
       ftp.NextFile();
     }
     return found;

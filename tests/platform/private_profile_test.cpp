@@ -34,6 +34,7 @@ struct TextCase {
   const char* section;
   const char* key;
   std::string expected;
+  const char* default_value = "dflt";
 };
 
 class ProfileTest : public ::testing::Test {
@@ -82,18 +83,34 @@ TEST_F(ProfileTest, TextReadsFollowThePlatformRules) {
        Repeat("ab", 127) + "a"},
       {"code page names and value", ToAnsi("[設定]\r\nキー = 値です\r\n"), "設定", "キー",
        "値です"},
+      // 255 bytes of the code page, as the Windows buffer holds them.
       {"300 Japanese characters", ToAnsi("[Init]\r\nA2END=" + Repeat("店", 300) + "\r\n"), "Init",
-       "A2END", Repeat("店", 255)},
+       "A2END", Repeat("店", 127)},
+      {"200 Japanese characters", ToAnsi("[Init]\r\nA2END=" + Repeat("店", 200) + "\r\n"), "Init",
+       "A2END", Repeat("店", 127)},
+      {"no half character at the cut", ToAnsi("[Init]\r\nA2END=ab" + Repeat("店", 127) + "\r\n"),
+       "Init", "A2END", "ab" + Repeat("店", 126)},
+      {"255 bytes fit", ToAnsi("[Init]\r\nA2END=a" + Repeat("店", 127) + "\r\n"), "Init", "A2END",
+       "a" + Repeat("店", 127)},
+      {"UTF-8 file counts its own bytes", kBom + "[Init]\r\nA2END=" + Repeat("店", 100) + "\r\n",
+       "Init", "A2END", Repeat("店", 85)},
+      {"CR line ends", "[Net]\rA2END=no\r[Init]\rCycle=1\rA2END=cr\r", "Init", "A2END", "cr"},
+      {"mixed line ends", "[Init]\r\nCycle=1\rA2END=mixed\n", "Init", "A2END", "mixed"},
+      {"names asked with blanks", "[Init]\r\nA2END=v\r\n", "  Init\t", " A2END  ", "v"},
+      {"default loses trailing blanks", "[Init]\r\n", "Init", "A2END", "  d", "  d  "},
+      {"blank default", std::nullopt, "Init", "A2END", "", "   "},
   };
   for (const auto& c : cases) {
     Put(c.content);
-    EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "dflt", Ini()), c.expected) << c.what;
+    EXPECT_EQ(GetPrivateProfileString(c.section, c.key, c.default_value, Ini()), c.expected)
+        << c.what;
   }
 }
 
 TEST_F(ProfileTest, MissingKeyGivesTheDefaultCappedLikeAnyValue) {
   EXPECT_EQ(GetPrivateProfileString("Init", "A2END", "", Ini()), "");
-  EXPECT_EQ(CharCount(GetPrivateProfileString("Init", "A2END", Repeat("店", 300), Ini())), 255u);
+  EXPECT_EQ(CharCount(GetPrivateProfileString("Init", "A2END", Repeat("店", 300), Ini())), 127u);
+  EXPECT_EQ(GetPrivateProfileString("Init", "A2END", Repeat("x", 300), Ini()), Repeat("x", 255));
   EXPECT_EQ(GetPrivateProfileString("Init", "A2END", "d", ""), "d");
 }
 
@@ -111,7 +128,11 @@ TEST_F(ProfileTest, IntegerReadsFollowThePlatformRules) {
       {"\t12abc", 12},
       {"abc", 0},
       {"-", 0},
-      {"0x10", 0},
+      {"0x10", 16},
+      {"0X1f", 31},
+      {"0xFFFFFFFF", -1},
+      {"0x1g", 1},
+      {"0x", 0},
       {"'33'", 33},
       {"1 2", 1},
       {"4294967297", 1},
@@ -157,6 +178,12 @@ TEST_F(ProfileTest, WritesReplaceOrAppendAndKeepEveryOtherByte) {
       {"code page", ToAnsi("[店]\r\n"), "店", "名前", "値 'a'", ToAnsi("[店]\r\n名前=値 'a'\r\n")},
       {"UTF-8 file stays UTF-8", kBom + "[店]\r\n", "店", "名前", "値",
        kBom + "[店]\r\n名前=値\r\n"},
+      {"CR line ends, replaced", "[Wake]\rWakeInit=0\rX=1\r", "Wake", "WakeInit", "1",
+       "[Wake]\rWakeInit=1\rX=1\r"},
+      {"CR line ends, added", "[Wake]\rX=1\r[Next]\r", "Wake", "WakeInit", "1",
+       "[Wake]\rX=1\rWakeInit=1\r\n[Next]\r"},
+      {"value outside the code page", ToAnsi("[店]\r\n"), "店", "名前", "한",
+       ToAnsi("[店]\r\n名前=?\r\n")},
   };
   for (const auto& c : cases) {
     Put(c.before);
@@ -174,6 +201,8 @@ TEST_F(ProfileTest, WrittenValuesReadBack) {
   ASSERT_TRUE(WritePrivateProfileString("SQLSERVER", "名前", "店の名前", Ini()));
   EXPECT_EQ(GetPrivateProfileString("sqlserver", "address", "", Ini()), "127.0.0.11");
   EXPECT_EQ(GetPrivateProfileString("SQLSERVER", "名前", "", Ini()), "店の名前");
+  ASSERT_TRUE(WritePrivateProfileString("  Init  ", " A2END ", "v", Ini()));
+  EXPECT_EQ(GetPrivateProfileString("  Init  ", " A2END ", "", Ini()), "v");
 }
 
 TEST_F(ProfileTest, WritesThatWouldBreakTheLayoutFailAndLeaveTheFile) {
@@ -189,6 +218,9 @@ TEST_F(ProfileTest, WritesThatWouldBreakTheLayoutFailAndLeaveTheFile) {
       {"Wake", "", "1"},
       {"", "WakeInit", "1"},
       {"Wake", std::string("Wake\0", 5), "1"},
+      {"Wake", "한국", "1"},
+      {"한", "WakeInit", "1"},
+      {"Wake", "bad\xFFutf8", "1"},
   };
   for (const auto& c : cases) {
     Put(before);
@@ -209,6 +241,16 @@ TEST_F(ProfileTest, ReplacingKeepsTheFileMode) {
   ASSERT_TRUE(WritePrivateProfileString("Credentials", "K", "secret", Ini()));
   EXPECT_EQ(fs::status(Ini()).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(ProfileTest, ReadOnlyFileIsRefusedAndKept) {
+  const std::string before = "[Wake]\r\nWakeInit=0\r\n";
+  WriteFileBytes(Ini(), before);
+  fs::permissions(Ini(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_FALSE(WritePrivateProfileString("Wake", "WakeInit", "1", Ini()));
+  EXPECT_EQ(ReadFileBytes(Ini()), before);
+  EXPECT_EQ(fs::status(Ini()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST_F(ProfileTest, WindowsStylePathsAreMapped) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/terminate_process.h"
+#include "platform/create_process.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 
@@ -88,20 +88,25 @@ TEST_F(ProcessListTest, EndedProcessesAreNotListed) {
   EXPECT_FALSE(ProcessCaption(child.pid()).has_value());
 }
 
-TEST_F(ProcessListTest, TerminateEndsTheOpenedProcessWithoutWaiting) {
+// A process found in the list is opened by its id (it need not be our
+// child) and ended through the handle.
+TEST_F(ProcessListTest, AnOpenedProcessIsEndedWithoutWaiting) {
   ChildProcess child(Program("varnel-terminated"), {"60"});
   ProcessHandle handle = OpenProcess(child.pid());
   ASSERT_TRUE(handle);
-  EXPECT_TRUE(TerminateProcess(handle));
+  std::int32_t code = 0;
+  EXPECT_FALSE(GetExitCodeProcess(handle.get(), code));
+  EXPECT_EQ(WaitForSingleObject(handle.get(), 0), kWaitTimeout);
+  EXPECT_TRUE(TerminateProcess(handle.get(), 0));
+  EXPECT_EQ(WaitForSingleObject(handle.get(), 10000), kWaitObject0);
   ASSERT_TRUE(child.WaitEnded());
   ASSERT_TRUE(WIFSIGNALED(child.status()));
   EXPECT_EQ(WTERMSIG(child.status()), SIGKILL);
-  // The handle stays on the process it was opened on: once that one has gone,
-  // nothing else is reached through it, whoever has the id now.
-  EXPECT_FALSE(TerminateProcess(handle));
+  // Once that process has gone, nothing is reached through the handle,
+  // whoever has the id now.
+  EXPECT_FALSE(TerminateProcess(handle.get(), 0));
   EXPECT_FALSE(OpenProcess(0));
   EXPECT_FALSE(OpenProcess(-1));
-  EXPECT_FALSE(TerminateProcess(ProcessHandle()));
 }
 
 }  // namespace

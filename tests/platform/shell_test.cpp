@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/create_process.h"
 #include "platform/error.h"
 #include "platform/paths.h"
-#include "platform/terminate_process.h"
 #include "support/temp_dir.h"
 
 namespace varnel::platform {
@@ -44,7 +44,7 @@ class ShellTest : public ::testing::Test {
  protected:
   void TearDown() override {
     // Not our child: ended through a handle taken while it surely ran.
-    TerminateProcess(started_);
+    TerminateProcess(started_.get(), 0);
   }
   testing::TempDir dir_;
   ProcessHandle started_;

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <memory>
+
+#include "common/dial_set.h"
+#include "common/state.h"
+#include "support/fake_ras_dial.h"
 
 namespace {
 
@@ -54,7 +60,7 @@ TEST(FrmMainTest, ControlsCaptionsAndLayout) {
     if (auto* button = qobject_cast<QPushButton*>(c.widget)) {
       EXPECT_EQ(button->text(), c.caption);
       EXPECT_FALSE(button->isDefault());
-      EXPECT_FALSE(button->autoDefault());
+      EXPECT_TRUE(button->autoDefault()) << "the focused button takes Enter";
     } else {
       auto* label = qobject_cast<QLabel*>(c.widget);
       ASSERT_TRUE(label);
@@ -97,6 +103,26 @@ TEST(FrmMainTest, SecondInstanceMessage) {
   EXPECT_EQ(box->windowTitle(), QStringLiteral("Kelvar"));
   EXPECT_EQ(box->icon(), QMessageBox::Critical);
   EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+}
+
+TEST(FrmMainTest, DialTimerTicksEverySecondWhileDialSetWaits) {
+  App();
+  varnel::ResetState();
+  frmMain form;
+  auto dial = std::make_unique<varnel::testing::FakeRasDial>();
+  dial->comes_up = [] { return varnel::State().DialCount.ToInt32() >= 2; };
+  varnel::State().RasDial = std::move(dial);
+  varnel::State().ConKind = 1;
+  varnel::State().ConDial = "店舗回線";
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(varnel::DialSet(form), 0);
+  EXPECT_EQ(varnel::State().DialCount.ToInt32(), 2);
+  EXPECT_GE(clock.elapsed(), 1500) << "two ticks of about a second each";
+  auto* timer = form.findChild<QTimer*>(QStringLiteral("DialTimer"));
+  ASSERT_TRUE(timer);
+  EXPECT_FALSE(timer->isActive()) << "stopped after the wait";
+  varnel::ResetState();
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // driven with the mouse and keyboard as an operator would.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
+#include <string>
 
 #include "support/odbc_fixture.h"
 #include "support/temp_dir.h"
@@ -45,12 +47,13 @@ class KelvarTest : public ::testing::Test {
     }
   }
 
-  pid_t StartKelvar() {
+  pid_t StartKelvar() { return StartKelvar(runtime_); }
+  pid_t StartKelvar(const fs::path& runtime) {
     pid_t pid = Spawn(
         {(program_ / "Kelvar").string()},
         EnvironmentWith({"DISPLAY=" + x_.name(), "VARNEL_DRIVE_ROOT=" + (demo_ / "drives").string(),
                          "ODBCINI=" + (demo_ / "odbc.ini").string(),
-                         "XDG_RUNTIME_DIR=" + runtime_.string()}),
+                         "XDG_RUNTIME_DIR=" + runtime.string()}),
         (dir_ / "kelvar.out").string());
     started_.push_back(pid);
     return pid;
@@ -123,6 +126,26 @@ TEST_F(KelvarTest, RunButtonHoldsTheFocusAndEndsAlsoWhenTheReleaseFails) {
   EXPECT_TRUE(LoggedBy("CollectMain")) << ErrLog();
 }
 
+TEST_F(KelvarTest, EnterPressesTheFocusedButtonOnly) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::size_t rows_left;  // of 元金管理テーブル
+  } cases[] = {
+      {{"Tab", "Return"}, 3},  // 終了 has the focus: nothing released
+      {{"Return"}, 2},         // 実行 has the focus from the start
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.back());
+    pid_t pid = StartKelvar();
+    std::string window = WaitForMainWindow();
+    x_.Tool({"xdotool", "windowfocus", "--sync", window});
+    for (const auto& key : c.keys) x_.Tool({"xdotool", "key", key});
+    EXPECT_EQ(WaitExit(pid, seconds(30)), 0);
+    EXPECT_EQ(RowCount("元金管理テーブル"), c.rows_left);
+  }
+  EXPECT_EQ(ErrLog(), "");
+}
+
 TEST_F(KelvarTest, FailedStartUpStillShowsAWorkingWindow) {
   fs::remove(demo_ / "drives/c/front/Borkel.mdb");
   for (int x : {kExitX, kRunX}) {
@@ -165,6 +188,39 @@ TEST_F(KelvarTest, InstanceThatDiedLeavesNoLockBehind) {
   EXPECT_TRUE(x_.VisibleWindows("^Kelvar$").empty());
   x_.Click(window, kExitX, kButtonY);
   EXPECT_EQ(WaitExit(next, seconds(30)), 0);
+}
+
+// A runtime folder that cannot be: its parent is a file.
+fs::path UnusableRuntimeFolder(const fs::path& dir) {
+  WriteFileBytes(dir / "file", "");
+  return dir / "file" / "runtime";
+}
+
+TEST_F(KelvarTest, WithoutARuntimeFolderTheLockMovesToTheProgramFolder) {
+  const fs::path missing = UnusableRuntimeFolder(dir_.path());
+  pid_t first = StartKelvar(missing);
+  std::string window = WaitForMainWindow();
+  EXPECT_TRUE(fs::exists(program_ / (".Kelvar-" + std::to_string(getuid()) + ".lock")));
+
+  pid_t second = StartKelvar(missing);
+  auto box = x_.WaitForWindow("^Kelvar$", seconds(60));
+  ASSERT_TRUE(box) << "the second instance is refused";
+  x_.Tool({"xdotool", "windowfocus", "--sync", *box});
+  x_.Tool({"xdotool", "key", "Return"});
+  EXPECT_EQ(WaitExit(second, seconds(30)), 0);
+  x_.Click(window, kExitX, kButtonY);
+  EXPECT_EQ(WaitExit(first, seconds(30)), 0);
+  EXPECT_EQ(ErrLog(), "");
+}
+
+TEST_F(KelvarTest, WithoutAnyLockTheProgramRunsAndSaysSo) {
+  // A folder where the program folder's lock file would go: no lock there.
+  fs::create_directory(program_ / (".Kelvar-" + std::to_string(getuid()) + ".lock"));
+  pid_t pid = StartKelvar(UnusableRuntimeFolder(dir_.path()));
+  x_.Click(WaitForMainWindow(), kExitX, kButtonY);
+  EXPECT_EQ(WaitExit(pid, seconds(30)), 0);
+  EXPECT_TRUE(LoggedBy("Form_Load")) << ErrLog();
+  EXPECT_NE(ErrLog().find("no instance lock could be taken"), std::string::npos) << ErrLog();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/db/connection.h"
 
 #include <cctype>
+#include <exception>
 
 #include "platform/db/ado_errors.h"
 #include "platform/db/odbc_error.h"
@@ -35,14 +36,40 @@ struct Connection::Impl {
   OdbcHandle dbc;
   OdbcTarget target;
   bool open = false;
+  bool in_transaction = false;
 
   ~Impl() { Disconnect(); }
 
   void Disconnect() {
+    if (open && in_transaction) {
+      try {
+        EndTransaction(SQL_ROLLBACK);
+      } catch (...) {
+      }
+    }
     if (open) SQLDisconnect(dbc.get());
     open = false;
     dbc.reset();
     target = {};
+  }
+
+  // Ends the transaction and turns automatic commit back on. A commit the
+  // driver refuses is rolled back and raised with the driver's diagnostics.
+  void EndTransaction(SQLSMALLINT completion) {
+    in_transaction = false;
+    if (target.read_only) return;
+    std::exception_ptr failure;
+    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc.get(), completion))) {
+      try {
+        RaiseDiagnostics(SQL_HANDLE_DBC, dbc.get(), target.secrets, false);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (completion == SQL_COMMIT) SQLEndTran(SQL_HANDLE_DBC, dbc.get(), SQL_ROLLBACK);
+    }
+    SQLSetConnectAttr(dbc.get(), SQL_ATTR_AUTOCOMMIT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)), 0);
+    if (failure) std::rethrow_exception(failure);
   }
 };
 
@@ -122,6 +149,32 @@ Recordset Connection::Execute(std::string_view sql) {
   }
   if (columns == 0) return Recordset();
   return FetchResult(statement.get(), target.secrets);
+}
+
+long Connection::BeginTrans() {
+  if (!impl_->open) RaiseClosed();
+  if (impl_->in_transaction) Raise(kErrInvalidCall, kConnectionSource);
+  // A read-only binding never writes: there is nothing to group.
+  if (!impl_->target.read_only &&
+      !SQL_SUCCEEDED(SQLSetConnectAttr(
+          impl_->dbc.get(), SQL_ATTR_AUTOCOMMIT,
+          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_OFF)), 0))) {
+    RaiseDiagnostics(SQL_HANDLE_DBC, impl_->dbc.get(), impl_->target.secrets, false);
+  }
+  impl_->in_transaction = true;
+  return 1;
+}
+
+void Connection::CommitTrans() {
+  if (!impl_->open) RaiseClosed();
+  if (!impl_->in_transaction) Raise(kErrInvalidCall, kConnectionSource);
+  impl_->EndTransaction(SQL_COMMIT);
+}
+
+void Connection::RollbackTrans() {
+  if (!impl_->open) RaiseClosed();
+  if (!impl_->in_transaction) Raise(kErrInvalidCall, kConnectionSource);
+  impl_->EndTransaction(SQL_ROLLBACK);
 }
 
 }  // namespace varnel::platform::db

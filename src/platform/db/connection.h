@@ -36,6 +36,13 @@ class Connection {
   // other statements return a closed, empty one. Fails on a closed connection.
   Recordset Execute(std::string_view sql);
 
+  // Transactions as ADO has them: BeginTrans turns automatic commit off until
+  // CommitTrans or RollbackTrans ends the transaction (no nesting; level 1).
+  // Closing with a transaction open rolls it back.
+  long BeginTrans();
+  void CommitTrans();
+  void RollbackTrans();
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -7,6 +7,9 @@
 
 namespace varnel::platform::db {
 
+// The limit goes after the last piece of code of the statement (before a
+// trailing comment, ";" or a further statement). Raises an error when the
+// statement's end cannot be found (an unterminated quote or comment).
 std::string RewriteForSqlite(std::string_view sql);
 
 }  // namespace varnel::platform::db

@@ -74,56 +74,117 @@ int MonthNumber(std::string_view word) {
   return 0;
 }
 
+bool IsDay(std::string_view word) { return word.size() <= 2 && AllDigits(word); }
+
+// "HH:MM" or a year: digits, with at most one colon between digits.
+bool IsTimeOrYear(std::string_view word) {
+  auto colon = word.find(':');
+  if (colon == std::string_view::npos) return AllDigits(word);
+  return AllDigits(word.substr(0, colon)) && AllDigits(word.substr(colon + 1));
+}
+
+// Index of the month word of a Unix line's date (size, month, day, time or
+// year), or 0. Owner and group columns vary between servers and may look
+// like a month, so the usual places come first: after owner and group, then
+// after an owner alone.
+std::size_t DateColumn(const std::vector<std::string_view>& words) {
+  auto fits = [&](std::size_t m) {
+    return m >= 2 && m + 2 < words.size() && MonthNumber(words[m]) && AllDigits(words[m - 1]) &&
+           IsDay(words[m + 1]) && IsTimeOrYear(words[m + 2]);
+  };
+  for (std::size_t m : {5u, 4u, 3u}) {
+    if (fits(m)) return m;
+  }
+  for (std::size_t m = 2; m + 2 < words.size(); ++m) {
+    if (fits(m)) return m;
+  }
+  return 0;
+}
+
+// The file time of a Unix line's date, or 0 when a field is out of range.
+FileTime UnixDate(int month, std::string_view day_word, std::string_view when,
+                  std::chrono::sys_seconds now) {
+  using namespace std::chrono;
+  auto day = ToNumber<int>(day_word);
+  if (!day) return {};
+  auto colon = when.find(':');
+  if (colon == std::string_view::npos) {
+    auto year = ToNumber<int>(when);
+    return year ? FileTimeFromFields(*year, month, *day, 0, 0, 0) : FileTime{};
+  }
+  auto hour = ToNumber<int>(when.substr(0, colon));
+  auto minute = ToNumber<int>(when.substr(colon + 1));
+  if (!hour || !minute) return {};
+  // No year: the one that puts the date not after today (give or take a day).
+  int year = static_cast<int>(year_month_day{floor<days>(now)}.year());
+  year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                      std::chrono::day{static_cast<unsigned>(*day)}};
+  if (*day > 31 || !date.ok() || sys_days{date} > floor<days>(now) + days{1}) --year;
+  return FileTimeFromFields(year, month, *day, *hour, *minute, 0);
+}
+
 std::optional<FindData> ParseUnixLine(std::string_view line, std::chrono::sys_seconds now) {
   auto words = Words(line);
   if (words.size() < 6 || words[0].size() < 10) return std::nullopt;
   char kind = words[0][0];
   if (kind != '-' && kind != 'd' && kind != 'l') return std::nullopt;
-  // The date is the month word followed by a day and a time or year; owner
-  // and group columns vary between servers, so find it rather than count.
-  std::size_t m = 2;
-  for (; m + 2 < words.size(); ++m) {
-    if (MonthNumber(words[m]) && AllDigits(words[m + 1]) && AllDigits(words[m - 1])) break;
-  }
-  if (m + 2 >= words.size()) return std::nullopt;
+  std::size_t m = DateColumn(words);
+  if (m == 0) return std::nullopt;
   auto size = ToNumber<std::uint64_t>(words[m - 1]);
-  auto day = ToNumber<int>(words[m + 1]);
-  if (!size || !day) return std::nullopt;
-  int month = MonthNumber(words[m]);
+  if (!size) return std::nullopt;
   std::string_view when = words[m + 2];
-  int year = 0, hour = 0, minute = 0;
-  if (auto colon = when.find(':'); colon != std::string_view::npos) {
-    auto h = ToNumber<int>(when.substr(0, colon));
-    auto mi = ToNumber<int>(when.substr(colon + 1));
-    if (!h || !mi) return std::nullopt;
-    hour = *h;
-    minute = *mi;
-    using namespace std::chrono;
-    year = static_cast<int>(year_month_day{floor<days>(now)}.year());
-    sys_days date{std::chrono::year{year} / static_cast<unsigned>(month) /
-                  static_cast<unsigned>(*day)};
-    if (date > floor<days>(now) + days{1}) --year;
-  } else {
-    auto y = ToNumber<int>(when);
-    if (!y) return std::nullopt;
-    year = *y;
-  }
   // The name is what follows the date word after one blank.
   std::size_t name_at = static_cast<std::size_t>(when.data() + when.size() - line.data()) + 1;
   if (name_at >= line.size()) return std::nullopt;
   std::string_view name = line.substr(name_at);
   if (kind == 'l') {
-    if (auto arrow = name.find(" -> "); arrow != std::string_view::npos)
+    if (name.substr(0, 3) == "-> " || name == "->") {
+      name = {};
+    } else if (auto arrow = name.find(" -> "); arrow != std::string_view::npos) {
       name = name.substr(0, arrow);
+    }
   }
-  if (name == "." || name == "..") return std::nullopt;
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
   FindData data;
   data.file_name = std::string(name);
   bool writable = words[0][2] == 'w';
   data.file_attributes = Attributes(kind == 'd', !writable);
-  data.last_write_time = FileTimeFromFields(year, month, *day, hour, minute, 0);
+  data.last_write_time = UnixDate(MonthNumber(words[m]), words[m + 1], when, now);
   SetSize(data, *size);
   return data;
+}
+
+// A DOS line's "MM-DD-YY[YY]" and "HH:MM[AM|PM]" in shape; their ranges are
+// checked apart.
+bool IsDosDate(std::string_view date) {
+  return date.size() >= 8 && date[2] == '-' && date[5] == '-' && AllDigits(date.substr(0, 2)) &&
+         AllDigits(date.substr(3, 2)) && AllDigits(date.substr(6));
+}
+
+bool IsDosTime(std::string_view time) {
+  auto colon = time.find(':');
+  return colon != std::string_view::npos && time.size() >= colon + 3 &&
+         AllDigits(time.substr(0, colon)) && AllDigits(time.substr(colon + 1, 2));
+}
+
+// The file time of a DOS line's date and time, or 0 when a field is out of
+// range.
+FileTime DosDate(std::string_view date, std::string_view time) {
+  auto month = ToNumber<int>(date.substr(0, 2));
+  auto day = ToNumber<int>(date.substr(3, 2));
+  auto year = ToNumber<int>(date.substr(6));
+  auto colon = time.find(':');
+  auto hour = ToNumber<int>(time.substr(0, colon));
+  auto minute = ToNumber<int>(time.substr(colon + 1, 2));
+  if (!month || !day || !year || !hour || !minute) return {};
+  if (date.size() == 8) *year += *year < 70 ? 2000 : 1900;
+  std::string_view half = time.substr(colon + 3);
+  if (!half.empty()) {
+    bool pm = EqualsNoCase(half, "PM");
+    if ((!pm && !EqualsNoCase(half, "AM")) || *hour < 1 || *hour > 12) return {};
+    *hour = *hour % 12 + (pm ? 12 : 0);
+  }
+  return FileTimeFromFields(*year, *month, *day, *hour, *minute, 0);
 }
 
 // "12-13-24  09:41AM       <DIR>          pub" or "... 1234 file.txt".
@@ -131,20 +192,7 @@ std::optional<FindData> ParseDosLine(std::string_view line) {
   auto words = Words(line);
   if (words.size() < 4) return std::nullopt;
   std::string_view date = words[0], time = words[1];
-  if (date.size() < 8 || date[2] != '-' || date[5] != '-') return std::nullopt;
-  auto month = ToNumber<int>(date.substr(0, 2));
-  auto day = ToNumber<int>(date.substr(3, 2));
-  auto year = ToNumber<int>(date.substr(6));
-  if (!month || !day || !year) return std::nullopt;
-  if (date.size() == 8) *year += *year < 70 ? 2000 : 1900;
-  auto colon = time.find(':');
-  if (colon == std::string_view::npos || time.size() < colon + 3) return std::nullopt;
-  auto hour = ToNumber<int>(time.substr(0, colon));
-  auto minute = ToNumber<int>(time.substr(colon + 1, 2));
-  if (!hour || !minute) return std::nullopt;
-  std::string_view half = time.substr(colon + 3);
-  if (EqualsNoCase(half, "PM") && *hour < 12) *hour += 12;
-  if (EqualsNoCase(half, "AM") && *hour == 12) *hour = 0;
+  if (!IsDosDate(date) || !IsDosTime(time)) return std::nullopt;
   bool directory = words[2] == "<DIR>";
   std::optional<std::uint64_t> size = directory ? 0 : ToNumber<std::uint64_t>(words[2]);
   if (!size) return std::nullopt;
@@ -152,10 +200,12 @@ std::optional<FindData> ParseDosLine(std::string_view line) {
   std::size_t at = static_cast<std::size_t>(words[2].data() + words[2].size() - line.data());
   while (at < line.size() && line[at] == ' ') ++at;
   if (at >= line.size()) return std::nullopt;
+  std::string_view name = line.substr(at);
+  if (name == "." || name == "..") return std::nullopt;
   FindData data;
-  data.file_name = std::string(line.substr(at));
+  data.file_name = std::string(name);
   data.file_attributes = Attributes(directory, false);
-  data.last_write_time = FileTimeFromFields(*year, *month, *day, *hour, *minute, 0);
+  data.last_write_time = DosDate(date, time);
   SetSize(data, *size);
   return data;
 }
@@ -232,15 +282,16 @@ bool HasWildcards(std::string_view pattern) {
 }
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
-  // Greedy match with one backtrack point: the last "*" seen.
+  // Greedy match with one backtrack point: the last "*" seen. A "*" of the
+  // pattern is always a wildcard, also facing a "*" of the name.
   std::size_t n = 0, p = 0, star = std::string_view::npos, resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++n;
-      ++p;
-    } else if (p < pattern.size() && pattern[p] == '*') {
+    if (p < pattern.size() && pattern[p] == '*') {
       star = p++;
       resume = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++n;
+      ++p;
     } else if (star != std::string_view::npos) {
       p = star + 1;
       n = ++resume;

@@ -1,5 +1,6 @@
 #include "platform/wininet/ftp_reply.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace varnel::platform {
@@ -41,22 +42,43 @@ void FtpReplyReader::StartOperation() {
   pending_ = FtpReply{};
 }
 
-std::optional<std::string> QuotedPath(const std::string& reply_text) {
-  auto open = reply_text.find('"');
-  if (open == std::string::npos) return std::nullopt;
+namespace {
+
+// The quoted path that starts at `open` (a quote), or nothing when its
+// closing quote is missing.
+std::optional<std::string> Quoted(std::string_view text, std::size_t open) {
   std::string path;
-  for (std::size_t i = open + 1; i < reply_text.size(); ++i) {
-    if (reply_text[i] == '"') {
-      if (i + 1 < reply_text.size() && reply_text[i + 1] == '"') {
+  for (std::size_t i = open + 1; i < text.size(); ++i) {
+    if (text[i] == '"') {
+      if (i + 1 < text.size() && text[i + 1] == '"') {
         path.push_back('"');
         ++i;
         continue;
       }
       return path;
     }
-    path.push_back(reply_text[i]);
+    path.push_back(text[i]);
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> PwdPath(std::string_view reply_text) {
+  std::string_view line = reply_text.substr(0, reply_text.find_first_of("\r\n"));
+  if (!CodeOf(line)) return std::nullopt;
+  std::string_view rest = line.substr(std::min<std::size_t>(4, line.size()));
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  std::optional<std::string> path;
+  if (!rest.empty() && rest.front() == '"') {
+    path = Quoted(rest, 0);
+  } else if (!rest.empty() && rest.front() == '/') {
+    path = std::string(rest.substr(0, rest.find(' ')));
+  } else if (auto open = rest.find('"'); open != std::string_view::npos) {
+    path = Quoted(rest, open);
+  }
+  if (path && path->empty()) return std::nullopt;
+  return path;
 }
 
 }  // namespace varnel::platform

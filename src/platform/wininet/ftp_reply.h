@@ -33,7 +33,10 @@ class FtpReplyReader {
   std::string last_text_;
 };
 
-// The path between the quotes of a 257 reply, doubled quotes undone.
-std::optional<std::string> QuotedPath(const std::string& reply_text);
+// The folder a 257 reply names: the path in quotes that follows the code
+// (RFC 959; a doubled quote inside stands for one), else a first word that is
+// an absolute path, else a quoted path further on. Nothing when none can be
+// read.
+std::optional<std::string> PwdPath(std::string_view reply_text);
 
 }  // namespace varnel::platform

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,8 +91,21 @@ std::string TempNameBeside(const std::filesystem::path& target) {
   static std::mt19937_64 random{std::random_device{}()};
   char suffix[32];
   std::snprintf(suffix, sizeof suffix, ".%016llx.part", static_cast<unsigned long long>(random()));
-  auto folder = target.parent_path();
-  return (folder / ("." + target.filename().string() + suffix)).string();
+  std::string name = ".";
+  name += target.filename().string();
+  name += suffix;
+  return (target.parent_path() / name).string();
+}
+
+// Moves a file into place unless the target exists, atomically. File systems
+// that refuse the flag of renameat2 (EINVAL) get a hard link, which also
+// fails on an existing target, and then the old name is removed.
+int MoveNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return -1;
+  if (::link(from.c_str(), to.c_str()) != 0) return -1;
+  ::unlink(from.c_str());
+  return 0;
 }
 
 }  // namespace
@@ -109,6 +123,7 @@ struct FtpTransport::Impl {
     bool ignore_size = false;
     curl_off_t upload_size = -1;
     bool fresh = false;
+    bool last_on_connection = false;  // the connection is closed after it
   };
   enum class Mlsd { kUnknown, kYes, kNo };
 
@@ -116,7 +131,11 @@ struct FtpTransport::Impl {
   CURL* curl = nullptr;
   std::string base_url;  // "ftp://host:port", empty when the host is unusable
   unsigned long host_error = kErrorSuccess;
-  std::string cwd = "/";
+  // The current folder: an absolute path once the server has named one,
+  // else a path relative to the login folder ("" for the login folder
+  // itself), which names are then sent relative to.
+  std::string cwd;
+  bool cwd_absolute = false;
   FtpReplyReader reader;
   Mlsd mlsd = Mlsd::kUnknown;
   bool ascii_behind_libcurl = false;  // the server may be in ASCII mode unknown to libcurl
@@ -228,15 +247,32 @@ struct FtpTransport::Impl {
     return base_url + "/" + EncodePath(path);
   }
 
+  // The path a name is sent with: absolute, or relative to the login folder
+  // while the server has named no folder.
   std::string Absolute(std::string_view name) const {
     if (!name.empty() && name.front() == '/') return std::string(name);
     if (name.empty()) return cwd;
     return cwd + (cwd.empty() || cwd.back() == '/' ? "" : "/") + std::string(name);
   }
 
+  // A folder's path ends in "/"; the login folder stays "".
   static std::string AsFolder(std::string path) {
-    if (path.empty() || path.back() != '/') path.push_back('/');
+    if (!path.empty() && path.back() != '/') path.push_back('/');
     return path;
+  }
+
+  // Whether the kept control connection may carry the next command. Nothing
+  // may wait on an idle control connection: pending bytes are the server's
+  // farewell (a 421 reply, the end of the stream), so the connection is
+  // known dead before anything is sent on it.
+  bool KeptConnectionUsable() const {
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+        socket == CURL_SOCKET_BAD) {
+      return true;  // none kept: libcurl logs in anew anyway
+    }
+    pollfd watch{socket, POLLIN | POLLRDHUP, 0};
+    return ::poll(&watch, 1, 0) == 0;
   }
 
   bool PrepareAttempt(const Request& request) {
@@ -271,32 +307,20 @@ struct FtpTransport::Impl {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get());
-    CURLcode rc = CURLE_OK;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, request.fresh || attempt > 0 ? 1L : 0L);
-      if (!PrepareAttempt(request)) return CURLE_WRITE_ERROR;
-      rc = curl_easy_perform(curl);
-      long connects = 0;
-      curl_easy_getinfo(curl, CURLINFO_NUM_CONNECTS, &connects);
-      // A reused connection that the server closed without our noticing:
-      // log in again once and repeat the operation.
-      if (rc == CURLE_OK || connects > 0 || request.fresh || !Dropped(rc)) break;
-    }
+    // A connection the server has closed since the last operation is
+    // replaced by a new login before anything is sent. One that breaks once
+    // the command is on its way is reported, never repeated: the server may
+    // have carried the command out (a rename, a delete) and only its reply
+    // was lost.
+    bool fresh = request.fresh || !KeptConnectionUsable();
+    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, fresh ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, request.last_on_connection ? 1L : 0L);
+    CURLcode rc = PrepareAttempt(request) ? curl_easy_perform(curl) : CURLE_WRITE_ERROR;
     curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
     curl_easy_setopt(curl, CURLOPT_PREQUOTE, nullptr);
     curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 0L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 0L);
     return rc;
-  }
-
-  bool Dropped(CURLcode rc) const {
-    switch (rc) {
-      case CURLE_SEND_ERROR:
-      case CURLE_RECV_ERROR:
-      case CURLE_GOT_NOTHING:
-        return true;
-      default:
-        return reader.LastCode() == 421;
-    }
   }
 
   unsigned long Failure(CURLcode rc) const {
@@ -335,11 +359,13 @@ struct FtpTransport::Impl {
   // Runs commands on the control connection. Their replies are the last ones
   // of the operation; the first refusal among them is the failure.
   unsigned long RunCommands(const std::vector<std::string>& commands, bool fresh = false,
-                            std::vector<FtpReply>* results = nullptr) {
+                            std::vector<FtpReply>* results = nullptr,
+                            bool last_on_connection = false) {
     Request request;
     request.path = "/";
     request.commands = commands;
     request.fresh = fresh;
+    request.last_on_connection = last_on_connection;
     CURLcode rc = Perform(request);
     if (rc != CURLE_OK) return Failure(rc);
     const auto& replies = reader.replies();
@@ -369,15 +395,20 @@ struct FtpTransport::Impl {
     // libcurl asks for the directory after logging in; ask ourselves only if
     // it did not.
     std::optional<std::string> path;
+    bool asked = false;
     for (const auto& reply : reader.replies()) {
-      if (reply.code == 257) path = QuotedPath(reply.text);
+      if (reply.code == 257) {
+        asked = true;
+        path = PwdPath(reply.text);
+      }
     }
-    if (!path) {
+    if (!asked) {
       std::vector<FtpReply> results;
       if (auto rc = RunCommands({"PWD"}, false, &results)) return rc;
-      path = QuotedPath(results.back().text);
+      path = PwdPath(results.back().text);
     }
-    if (path && !path->empty()) cwd = *path;
+    cwd_absolute = path.has_value();
+    cwd = path.value_or("");
     return kErrorSuccess;
   }
 
@@ -448,8 +479,7 @@ struct FtpTransport::Impl {
       rc = SystemErrorFromErrno(errno, local_path.c_str());
     }
     if (rc == kErrorSuccess) {
-      int moved = fail_if_exists ? ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, local_path.c_str(),
-                                               RENAME_NOREPLACE)
+      int moved = fail_if_exists ? MoveNoReplace(temp, local_path)
                                  : ::rename(temp.c_str(), local_path.c_str());
       if (moved != 0) rc = SystemErrorFromErrno(errno, local_path.c_str());
     }
@@ -460,14 +490,22 @@ struct FtpTransport::Impl {
   unsigned long ChangeDirectory(std::string_view name) {
     if (auto rc = CheckName(name)) return rc;
     std::vector<std::string> commands;
-    // The server may have logged us in afresh since the last change.
-    if (name.front() != '/') commands.push_back("CWD " + cwd);
-    commands.push_back("CWD " + std::string(name));
-    commands.push_back("PWD");
     std::vector<FtpReply> results;
-    if (auto rc = RunCommands(commands, false, &results)) return rc;
-    auto path = QuotedPath(results.back().text);
-    cwd = path && !path->empty() ? *path : Absolute(name);
+    if (cwd_absolute) {
+      // The server may have logged us in afresh since the last change.
+      if (name.front() != '/') commands.push_back("CWD " + cwd);
+      commands.push_back("CWD " + std::string(name));
+      commands.push_back("PWD");
+      if (auto rc = RunCommands(commands, false, &results)) return rc;
+    } else {
+      // Names go relative to the login folder, so the server must stay
+      // there: the connection that changed folder is not used again.
+      commands = {"CWD " + Absolute(name), "PWD"};
+      if (auto rc = RunCommands(commands, false, &results, true)) return rc;
+    }
+    auto path = PwdPath(results.back().text);
+    cwd = path ? *path : Absolute(name);
+    cwd_absolute = cwd_absolute || path || name.front() == '/';
     return kErrorSuccess;
   }
 
@@ -610,7 +648,10 @@ unsigned long FtpTransport::Find(std::string_view search, std::vector<FindData>&
   return impl_->Find(search, entries);
 }
 
-const std::string& FtpTransport::CurrentDirectory() const { return impl_->cwd; }
+std::string FtpTransport::CurrentDirectory() const {
+  if (impl_->cwd_absolute) return impl_->cwd;
+  return impl_->cwd.empty() ? "." : impl_->cwd;
+}
 
 const std::string& FtpTransport::LastReply() const { return impl_->reader.LastText(); }
 

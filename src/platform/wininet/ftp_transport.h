@@ -1,11 +1,16 @@
 // One FTP control connection, driven through libcurl (the only code of the
 // system that calls it). The connection is opened and logged in by Connect
 // and reused by every later operation; when the server has dropped it between
-// two operations, the next operation logs in again once and goes on.
+// two operations, the next operation logs in again and goes on.
 //
 // The current directory is kept here as the absolute path the server named,
 // and every command names its file by absolute path, so the directory
-// survives a new login.
+// survives a new login. A server whose PWD reply names no path gets names
+// relative to the login folder instead.
+//
+// A new login replaces a connection only when the connection is found dead
+// before a command is sent on it; a command whose reply is lost is reported
+// (ERROR_INTERNET_CONNECTION_ABORTED), never repeated.
 #pragma once
 
 #include <functional>
@@ -48,7 +53,9 @@ class FtpTransport {
   unsigned long ChangeDirectory(std::string_view name);
   unsigned long Find(std::string_view search, std::vector<FindData>& entries);
 
-  const std::string& CurrentDirectory() const;
+  // The absolute path of the current directory, or, when the server names
+  // none, its path relative to the login folder ("." for the login folder).
+  std::string CurrentDirectory() const;
   // The server's last complete reply, its lines joined by CR LF.
   const std::string& LastReply() const;
   void SetTimeouts(unsigned long connect_timeout_ms, unsigned long receive_timeout_ms);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/ansi_codepage.h"
 #include "platform/last_error.h"
 #include "platform/wininet/ftp_transport.h"
 #include "platform/wininet/wininet.h"
@@ -199,9 +200,10 @@ bool InternetSetOption(HInternet handle, unsigned long option, unsigned long val
   return true;
 }
 
-bool InternetGetLastResponseInfo(unsigned long& error, std::string& text) {
+bool InternetGetLastResponseInfo(unsigned long& error, std::string& text,
+                                 std::size_t buffer_length) {
   error = last_response_error;
-  text = last_response;
+  text = last_response.substr(0, FitBytes(last_response, buffer_length));
   return true;
 }
 

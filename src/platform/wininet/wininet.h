@@ -9,6 +9,7 @@
 // NUL. Local files are Windows or local paths (see MapPath).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,9 +77,11 @@ bool InternetCloseHandle(HInternet handle);
 
 bool InternetSetOption(HInternet handle, unsigned long option, unsigned long value);
 
-// The server's last reply on this thread (its lines joined by CR LF) and the
+// The server's last reply on this thread (its lines joined by CR LF, ANSI
+// bytes), cut to `buffer_length` bytes without splitting a character, and the
 // error that came with it.
-bool InternetGetLastResponseInfo(unsigned long& error, std::string& text);
+bool InternetGetLastResponseInfo(unsigned long& error, std::string& text,
+                                 std::size_t buffer_length);
 
 bool FtpGetCurrentDirectory(HInternet connection, std::string& directory);
 bool FtpSetCurrentDirectory(HInternet connection, std::string_view directory);

@@ -81,7 +81,7 @@ TEST_F(SqliteConnectionTest, TellsNullFromEmptyTextAndWalksRows) {
   std::vector<std::string> seen;
   for (; !rs.Eof(); rs.MoveNext()) {
     seen.push_back(rs("変数番号").ToText() + "=" +
-                   (rs("変数").IsNull() ? "<NULL>" : "'" + rs("変数").ToText() + "'"));
+                   (rs("変数").IsNull() ? "<NULL>" : std::string("'") + rs("変数").ToText() + "'"));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"00004=''", "31001='tervin'", "90014=<NULL>"}));
   EXPECT_EQ(ErrorOf([&] { rs("変数").ToInt32(); }).Number(), 3021);  // no current row

@@ -11,6 +11,9 @@
 namespace varnel::platform {
 namespace {
 
+// A field out of range gives no date: the file time 0.
+constexpr SystemTime kNoDate{1601, 1, 0, 1, 0, 0, 0, 0};
+
 struct Expected {
   std::string name;
   std::uint64_t size;
@@ -59,11 +62,33 @@ TEST(FtpListingTest, ReadsListLines) {
        {"Bak", 0, kFileAttributeDirectory, {2024, 12, 0, 13, 21, 41, 0}}},
       {"01-02-2023  12:05AM              1234 売上 データ.csv",
        {"売上 データ.csv", 1234, kFileAttributeNormal, {2023, 1, 0, 2, 0, 5, 0}}},
+      // Owners and groups that look like a month.
+      {"-rw-r--r-- 1 may 1000 1234 Jan  5  2023 x",
+       {"x", 1234, kFileAttributeNormal, {2023, 1, 0, 5, 0, 0, 0}}},
+      {"-rw-r--r-- 1 1000 may 1234 Jan  5  2023 x",
+       {"x", 1234, kFileAttributeNormal, {2023, 1, 0, 5, 0, 0, 0}}},
+      {"-rw-r--r-- 1 may 5 2023 Jan  5  2023 x",
+       {"x", 2023, kFileAttributeNormal, {2023, 1, 0, 5, 0, 0, 0}}},
+      {"-rw-r--r-- 1 jun 12 Feb 29 10:00 owner only",
+       {"owner only", 12, kFileAttributeNormal, {2024, 2, 0, 29, 10, 0, 0}}},
+      // Fields out of range: the entry stays, without a date.
+      {"-rw-r--r-- 1 0 0 10 Jan  5 32767 year", {"year", 10, kFileAttributeNormal, kNoDate}},
+      {"-rw-r--r-- 1 0 0 10 Jan  5 2147483647:00 hour",
+       {"hour", 10, kFileAttributeNormal, kNoDate}},
+      {"-rw-r--r-- 1 0 0 10 Jan  5 99:99 time", {"time", 10, kFileAttributeNormal, kNoDate}},
+      {"-rw-r--r-- 1 0 0 10 Feb 30  2023 day", {"day", 10, kFileAttributeNormal, kNoDate}},
+      {"01-02-2023  2147483647:00       7 hour.txt",
+       {"hour.txt", 7, kFileAttributeNormal, kNoDate}},
+      {"13-45-2023  09:99PM       7 fields.txt", {"fields.txt", 7, kFileAttributeNormal, kNoDate}},
+      {"01-02-2023  13:00PM       7 half.txt", {"half.txt", 7, kFileAttributeNormal, kNoDate}},
   };
   for (const auto& c : cases) ExpectEntry(ParseListLine(c.line, now), c.expected, c.line);
 
-  for (const char* line : {"total 16", "", "drwxr-xr-x 2 0 0 4096 Jan 01 12:00 .",
-                           "drwxr-xr-x 2 0 0 4096 Jan 01 12:00 ..", "garbage line here"}) {
+  for (const char* line :
+       {"total 16", "", "drwxr-xr-x 2 0 0 4096 Jan 01 12:00 .",
+        "drwxr-xr-x 2 0 0 4096 Jan 01 12:00 ..", "garbage line here",
+        "12-13-24  09:41PM       <DIR>          .", "12-13-24  09:41PM       <DIR>          ..",
+        "lrwxrwxrwx 1 0 0 7 Mar 01 08:00 -> target", "1a-13-24  09:41PM  7 not-a-date"}) {
     EXPECT_FALSE(ParseListLine(line, now)) << line;
   }
 }
@@ -107,6 +132,10 @@ TEST(FtpListingTest, MatchesWildcards) {
       {"ac", "a*b*c", false},
       {"anything", "*", true},
       {"", "*", true},
+      {"**A", "**", true},
+      {"*x", "*", true},
+      {"a*", "a?", true},
+      {"*", "a*", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.matches) << c.name << " / " << c.pattern;

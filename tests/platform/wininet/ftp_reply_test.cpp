@@ -27,9 +27,24 @@ TEST(FtpReplyTest, JoinsTheLinesOfAReply) {
 }
 
 TEST(FtpReplyTest, ReadsThePathOfA257Reply) {
-  EXPECT_EQ(QuotedPath("257 \"/pub\" is the current directory."), "/pub");
-  EXPECT_EQ(QuotedPath("257 \"/say \"\"hi\"\"\" created"), "/say \"hi\"");
-  EXPECT_EQ(QuotedPath("257 no quotes"), std::nullopt);
+  struct Case {
+    const char* reply;
+    std::optional<std::string> path;
+  } cases[] = {
+      {"257 \"/pub\" is the current directory.", "/pub"},
+      {"257 \"/say \"\"hi\"\"\" created", "/say \"hi\""},
+      {"257 \"/a b\"", "/a b"},
+      {"257-\"/multi\" is\r\n257 the folder", "/multi"},
+      {"257 /home/kaiin is the current directory", "/home/kaiin"},
+      {"257 /", "/"},
+      {"257 Current directory is \"/x\"", "/x"},
+      {"257 no quotes", std::nullopt},
+      {"257 \"/unterminated", std::nullopt},
+      {"257 \"\" empty", std::nullopt},
+      {"257", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PwdPath(c.reply), c.path) << c.reply;
 }
 
 }  // namespace

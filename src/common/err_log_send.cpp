@@ -1,0 +1,95 @@
+#include "common/err_log_send.h"
+
+#include <string>
+
+#include "common/log.h"
+#include "common/state.h"
+#include "common/upload_support.h"
+#include "platform/error.h"
+#include "platform/file_statements.h"
+#include "platform/paths.h"
+#include "platform/scripting_fso.h"
+
+namespace varnel {
+namespace {
+
+constexpr char kTemp[] = "c:\\temp";
+constexpr char kSettings[] = "c:\\front\\Brontal\\BrontalPro.ini";
+constexpr char kBrontalErr[] = "c:\\front\\Brontal\\Err.log";
+constexpr char kBrontalErrCopy[] = "c:\\front\\Brontal\\CErr.log";
+constexpr char kQorinErr[] = "C:\\temp\\QORIN\\Err.log";
+constexpr char kQorinErrCopy[] = "C:\\temp\\QORIN\\QorinErr.log";
+// Taken as they are where they exist, between the two copies.
+constexpr const char* kLogsInPlace[] = {
+    "c:\\front\\borkel2\\Err.log",
+    "c:\\front\\Borkel2\\CTIErr.log",
+    "c:\\front\\Borkel2\\ChashCanger.Log",
+    "C:\\OPOS\\TEC\\LOG\\VT100.LOG",
+    "c:\\front\\Borkel2\\ChashCanger_元金登録.Log",
+    "c:\\front\\Brontal\\Haishin.log",
+};
+
+void Log(const std::string& tag, const std::string& message) {
+  std::string line = platform::ExeName() + tag + message;
+  ErrLogOut(line, "YES");
+}
+
+}  // namespace
+
+void ErrLogSend(Drovik& ftp) {
+  const char* tag = "(ErrLogSend):";
+  try {
+    const CommonState& st = State();
+    const platform::FileSystemObject fso;
+    RequirePlainMemberNumber(st.KaiinNo);
+    if (!platform::FolderExists(kTemp)) platform::MkDir(kTemp);
+
+    // The settings file is listed whether or not it exists; it never holds
+    // a password (those live in the credentials file, never listed).
+    std::string files = std::string(" ") + kSettings;
+    if (fso.FileExists(kBrontalErr)) {
+      platform::FileCopy(kBrontalErr, kBrontalErrCopy);
+      files += std::string(" ") + kBrontalErrCopy;
+    }
+    for (const char* log : kLogsInPlace) {
+      if (fso.FileExists(log)) files += std::string(" ") + log;
+    }
+    if (fso.FileExists(kQorinErr)) {
+      platform::FileCopy(kQorinErr, kQorinErrCopy);
+      files += std::string(" ") + kQorinErrCopy;
+    }
+
+    const std::string base = std::string(kTemp) + "\\" + st.KaiinNo + "_log";
+    if (ArchiveFiles("a -n " + base + files) != 0) {
+      Log(tag, "圧縮に失敗しました。");
+      return;
+    }
+    ConfigureUpload(ftp);
+    ftp.OpenSession();
+    if (ftp.hFTP() == 0) {
+      Log(tag, "FTPサーバに接続できませんでした");
+      return;
+    }
+    if (ftp.PutFile(base + ".lzh", "logs/" + st.KaiinNo + "_log.lzh", 0) == 0) {
+      Log(tag, "送信できませんでした");
+    }
+    ftp.CloseSession();
+    platform::Kill(base + ".lzh");
+    if (fso.FileExists(kQorinErrCopy)) platform::Kill(kQorinErrCopy);
+  } catch (...) {
+    Log(tag, platform::CaughtError().Description());
+  }
+}
+
+void ErrLogDel() {
+  try {
+    const platform::FileSystemObject fso;
+    for (const char* log : {"c:\\front\\Brontal\\Err.Log", "c:\\front\\Borkel2\\Err.Log"}) {
+      if (fso.FileExists(log)) fso.DeleteFile(log);
+    }
+  } catch (...) {
+    Log("(ErrLogDel):", platform::CaughtError().Description());
+  }
+}
+
+}  // namespace varnel

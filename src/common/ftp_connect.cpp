@@ -1,0 +1,30 @@
+#include "common/ftp_connect.h"
+
+#include "common/log.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+
+namespace varnel {
+
+platform::Variant FtpConnect(Drovik& ftp, const std::string& host, const std::string& user,
+                             const std::string& password) {
+  try {
+    ftp.RemoteHost(host);
+    ftp.User(user);
+    ftp.Password(password);
+    ftp.PassiveFlag(true);
+    ftp.OpenSession();
+    if (ftp.hFTP() != 0) {
+      ftp.CloseSession();
+      return platform::Variant(true);
+    }
+    return platform::Variant(false);
+  } catch (...) {
+    std::string line =
+        platform::ExeName() + "(FtpConnect):" + platform::CaughtError().Description();
+    ErrLogOut(line, "YES");
+    return platform::Variant();
+  }
+}
+
+}  // namespace varnel

@@ -1,0 +1,37 @@
+#include "common/process_del.h"
+
+#include "common/log.h"
+#include "common/state.h"
+#include "platform/enum_windows.h"
+#include "platform/error.h"
+#include "platform/get_window_text.h"
+#include "platform/paths.h"
+#include "platform/post_message.h"
+
+namespace varnel {
+
+int ProcessDel(const platform::Variant&, const std::string& title) {
+  try {
+    CommonState& s = State();
+    s.WindowDic.clear();
+    platform::EnumWindows(EnumWindowsProc, 0);
+    if (auto found = s.WindowDic.find(title); found != s.WindowDic.end()) {
+      platform::PostMessage(found->second, platform::kWmQuit, 0, 0);
+    }
+    return -1;
+  } catch (...) {
+    std::string line =
+        platform::ExeName() + "(ProcessDel):" + platform::CaughtError().Description();
+    ErrLogOut(line, "NO");
+    return 0;
+  }
+}
+
+std::int32_t EnumWindowsProc(platform::WindowHandle window, std::intptr_t) {
+  if (platform::IsWindowVisible(window)) State().WindowDic[WindowTextGet(window)] = window;
+  return -1;
+}
+
+std::string WindowTextGet(platform::WindowHandle window) { return platform::GetWindowText(window); }
+
+}  // namespace varnel

@@ -1,0 +1,120 @@
+// The adapter texts of the common state, on fake adapter lists.
+#include "common/net_sub.h"
+
+#include <gtest/gtest.h>
+
+#include "common/state.h"
+#include "platform/error.h"
+#include "platform/iphlpapi.h"
+#include "platform/paths.h"
+#include "support/store_fixture.h"
+
+namespace varnel {
+namespace {
+
+using platform::IpAdapterInfo;
+using platform::MakeAdapterInfo;
+
+class NetSubTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetState();
+    platform::OverrideExeName("Kelvar");
+    testing::RemoveErrLog(platform::ProgramFolder());
+    State().MacAddress = "earlier";
+    State().IpAddress = "earlier";
+  }
+  void TearDown() override {
+    platform::SetAdapterLister(nullptr);
+    platform::OverrideExeName("");
+  }
+  static void Fake(std::vector<IpAdapterInfo> adapters, unsigned long code = 0) {
+    platform::SetAdapterLister([=](std::vector<IpAdapterInfo>& list) {
+      list = adapters;
+      return code;
+    });
+  }
+  static std::vector<std::string> Log() {
+    return testing::ErrLogMessages(platform::ProgramFolder());
+  }
+};
+
+TEST(HexAddressGetTest, TwoUpperCaseDigitsPerByte) {
+  const std::vector<std::uint8_t> mac = {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e, 0x0a, 0xff};
+  struct Case {
+    long count;
+    std::string text;
+  } cases[] = {{6, "00-1A-2B-3C-4D-5E"}, {8, "00-1A-2B-3C-4D-5E-0A-FF"}, {1, "00"}, {0, ""}};
+  for (const Case& c : cases) EXPECT_EQ(HexAddressGet(mac, c.count), c.text) << c.count;
+  // Bytes the array lacks are skipped, their separators stay.
+  EXPECT_EQ(HexAddressGet(std::vector<std::uint8_t>{10}, 3), "0A--");
+}
+
+TEST(ByteStrGetTest, AnsiTextUpToTheFirstNul) {
+  auto bytes = [](const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
+  EXPECT_EQ(ByteStrGet(bytes(std::string("192.0.2.10\0\0\0\0\0\0", 16))), "192.0.2.10");
+  EXPECT_EQ(ByteStrGet(bytes(std::string("\x83\x65\x83\x58\x83\x67\0x", 8))), "テスト");
+  EXPECT_EQ(ByteStrGet(bytes(std::string("\0", 1))), "");
+  try {
+    ByteStrGet(bytes("no end"));
+    ADD_FAILURE() << "no error without a NUL";
+  } catch (const platform::Error& e) {
+    EXPECT_EQ(e.Number(), platform::kErrInvalidCall);
+  }
+}
+
+TEST_F(NetSubTest, TextsDescribeTheFirstAdapter) {
+  const std::vector<IpAdapterInfo> three = {
+      MakeAdapterInfo("eth0", {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x0a}, "192.0.2.10"),
+      MakeAdapterInfo("wlan0", {0x02, 0, 0, 0, 0, 2}, "0.0.0.0"),
+      MakeAdapterInfo("tun0", {}, "198.51.100.7")};
+  for (std::size_t n : {1u, 3u}) {
+    SCOPED_TRACE(n);
+    Fake({three.begin(), three.begin() + n});
+    NetSub();
+    ASSERT_EQ(State().AdapterInfo.size(), n);
+    for (std::size_t i = 0; i < n; ++i)
+      EXPECT_EQ(State().AdapterInfo[i].AdapterName, three[i].AdapterName);
+    EXPECT_EQ(State().MacAddress, "00-1A-2B-3C-4D-0A");
+    EXPECT_EQ(State().IpAddress, "192.0.2.10");
+  }
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(NetSubTest, CodesOfTheFirstCallAreLogged) {
+  struct Case {
+    unsigned long code;
+    std::string line;  // empty: silent
+  } cases[] = {
+      {platform::kErrorSuccess, "Kelvar(NetSub):このコンピュータにはアダプタ情報が存在しません"},
+      {platform::kErrorInvalidParameter,
+       "Kelvar(NetSub):出力バッファへのアクセスが許可されていないか、パラメータが不正です"},
+      {platform::kErrorNotSupported,
+       "Kelvar(NetSub):このバージョンのOSでこの機能はサポートされていません"},
+      {platform::kErrorNotEnoughMemory, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    testing::RemoveErrLog(platform::ProgramFolder());
+    Fake({}, c.code);  // no adapter at all, or the list cannot be read
+    NetSub();
+    EXPECT_EQ(Log(), c.line.empty() ? std::vector<std::string>{} : std::vector{c.line});
+    EXPECT_EQ(State().MacAddress, "earlier");
+    EXPECT_EQ(State().IpAddress, "earlier");
+    EXPECT_EQ(State().AdapterInfo.size(), 1u);
+  }
+}
+
+TEST_F(NetSubTest, AnAddressWithoutEndIsLoggedAndKeepsTheEarlierText) {
+  IpAdapterInfo broken = MakeAdapterInfo("eth0", {1, 2, 3, 4, 5, 6}, "");
+  broken.IpAddress.fill('9');
+  Fake({broken});
+  NetSub();
+  EXPECT_EQ(State().MacAddress, "01-02-03-04-05-06");
+  EXPECT_EQ(State().IpAddress, "earlier");
+  EXPECT_EQ(Log(), std::vector<std::string>{
+                       "Kelvar(NetSub):" + platform::StandardErrorText(platform::kErrInvalidCall)});
+}
+
+}  // namespace
+}  // namespace varnel
