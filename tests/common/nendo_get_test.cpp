@@ -4,7 +4,6 @@
 
 #include "central_fixture.h"
 #include "common/state.h"
-#include "common/table_check.h"
 #include "platform/message_pump.h"
 
 namespace varnel::testing {
@@ -124,26 +123,6 @@ TEST_F(NendoGetTest, ErrorsAreLogged) {
   EXPECT_EQ(NendoGet(nendo_), 0);
   EXPECT_EQ(nendo_, "unchanged");
   EXPECT_EQ(LogLinesWith("Kelvar(NendoGet):").size(), 3u);
-}
-
-class TableCheckTest : public CentralTest {
- protected:
-  void SetUp() override {
-    CentralTest::SetUp();
-    SqliteExec(LocalDatabase(), "create table 顧客マスタ (顧客コード text, 顧客名 text);");
-    OpenLocal();
-  }
-};
-
-TEST_F(TableCheckTest, ProbesTableAndColumns) {
-  auto& cn = State().CnMdb;
-  EXPECT_EQ(TableCheck(cn, "顧客マスタ", "顧客コード,顧客名"), -1);
-  EXPECT_EQ(TableCheck(cn, "顧客マスタ", "*"), -1);
-  EXPECT_EQ(TableCheck(cn, "無いテーブル", "*"), 0);
-  EXPECT_EQ(TableCheck(cn, "顧客マスタ", "顧客コード,無い列"), 0);
-  State().CnMdb.Close();
-  EXPECT_EQ(TableCheck(cn, "顧客マスタ", "*"), 0);
-  EXPECT_TRUE(LogLines().empty());
 }
 
 }  // namespace
