@@ -25,8 +25,13 @@ namespace varnel::platform {
 
 class Process {
  public:
-  Process(pid_t pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+  // `child`: started here; otherwise opened by its id.
+  Process(pid_t pid, int pidfd, bool child = true) : pid_(pid), pidfd_(pidfd), child_(child) {}
   ~Process() {
+    if (!child_) {
+      close(pidfd_);
+      return;
+    }
     if (Ended()) {
       waitpid(pid_, nullptr, WNOHANG);
     } else {
@@ -54,12 +59,22 @@ class Process {
     return 128 + info.si_status;
   }
 
+  bool child() const { return child_; }
+
+  // A child stays unreaped, so waitid tells; the descriptor of any other
+  // process becomes readable when it ends.
+  bool HasEnded() const {
+    if (child_) return Ended().has_value();
+    pollfd readable{pidfd_, POLLIN, 0};
+    return poll(&readable, 1, 0) > 0;
+  }
+
   // Blocks until the process ends or the time is up (negative: no limit).
   bool WaitEnd(std::int32_t milliseconds) const {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
     for (;;) {
-      if (Ended()) return true;
+      if (HasEnded()) return true;
       int timeout = -1;
       if (milliseconds >= 0) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -77,7 +92,9 @@ class Process {
   }
 
   bool Kill(std::uint32_t exit_code) {
-    if (Ended()) return false;
+    if (HasEnded()) return false;
+    // Another process's exit status is the signal's: no one else may choose it.
+    if (!child_) return syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0) == 0;
     // Not yet reaped, so the id is still this process's.
     if (kill(pid_, SIGKILL) != 0) return false;
     terminated_ = true;
@@ -88,6 +105,7 @@ class Process {
  private:
   pid_t pid_;
   int pidfd_;
+  bool child_;
   bool terminated_ = false;
   std::uint32_t terminate_code_ = 0;
 };
@@ -236,13 +254,20 @@ ProcessHandle CreateProcess(std::string_view command_line, bool, std::uint32_t,
   return ProcessHandle(new Process(pid, pidfd));
 }
 
+ProcessHandle OpenProcess(int pid) {
+  if (pid <= 0) return nullptr;
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) return nullptr;
+  return ProcessHandle(new Process(pid, pidfd, false));
+}
+
 std::uint32_t WaitForSingleObject(const Process* process, std::int32_t milliseconds) {
   if (!process) return kWaitFailed;
   return process->WaitEnd(milliseconds) ? kWaitObject0 : kWaitTimeout;
 }
 
 bool GetExitCodeProcess(const Process* process, std::int32_t& exit_code) {
-  if (!process) return false;
+  if (!process || !process->child()) return false;
   exit_code = process->Ended().value_or(kStillActive);
   return true;
 }

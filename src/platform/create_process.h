@@ -1,9 +1,10 @@
 // Starting a program from a Windows command line and waiting for it, as the
-// process functions of kernel32 do (CreateProcess, WaitForSingleObject,
-// GetExitCodeProcess, TerminateProcess, CloseHandle), over posix_spawn and a
-// pidfd. A process stays unreaped while its handle is open, so its exit code
-// can be read and its id is never reused; a handle closed on a running
-// process hands it to a reaper that collects it when it ends.
+// process functions of kernel32 do (CreateProcess, OpenProcess,
+// WaitForSingleObject, GetExitCodeProcess, TerminateProcess, CloseHandle),
+// over posix_spawn and a pidfd. A process started here stays unreaped while
+// its handle is open, so its exit code can be read and its id is never
+// reused; a handle closed on a running process hands it to a reaper that
+// collects it when it ends.
 #pragma once
 
 #include <cstdint>
@@ -58,16 +59,26 @@ std::vector<std::string> SplitCommandLine(std::string_view command_line);
 ProcessHandle CreateProcess(std::string_view command_line, bool inherit_handles,
                             std::uint32_t creation_flags, const StartupInfo& startup);
 
+// Opens a running process by its id with the rights to wait for it and to
+// end it (SYNCHRONIZE and PROCESS_TERMINATE, not inheritable); it need not be
+// our child. The handle stays on that process: once it has ended, nothing is
+// reached through the handle, whoever has the id now. Its exit code cannot be
+// read. Null when there is no such process.
+ProcessHandle OpenProcess(int pid);
+
 // Waits up to `milliseconds` (negative: without limit) for the process to
 // end: kWaitObject0 when it ended, kWaitTimeout, or kWaitFailed for no process.
 std::uint32_t WaitForSingleObject(const Process* process, std::int32_t milliseconds);
 
 // The exit code (kStillActive while it runs; 128 + the signal for a program
-// ended by a signal); false, with `exit_code` unchanged, for no process.
+// ended by a signal); false, with `exit_code` unchanged, for no process or an
+// opened one.
 bool GetExitCodeProcess(const Process* process, std::int32_t& exit_code);
 
-// Ends the process at once (SIGKILL); its exit code becomes `exit_code`.
-// False when there is no process or it has already ended.
+// Ends the process at once (SIGKILL), without waiting for it; the exit code
+// of a process started here becomes `exit_code`, that of an opened one is the
+// signal's. False when there is no process, it has already ended, or the end
+// is refused.
 bool TerminateProcess(Process* process, std::uint32_t exit_code);
 
 void CloseHandle(ProcessHandle& process);

@@ -1,6 +1,14 @@
 #include "platform/file_statements.h"
 
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "platform/error.h"
@@ -13,6 +21,69 @@ namespace {
 bool IsDrivePath(std::string_view p) {
   return p.size() >= 2 && p[1] == ':' &&
          ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+}
+
+constexpr long kErrDiskFull = 61;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  // Closes now; false when the close reports a failed write.
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void RaiseFor(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      Raise(kErrDiskFull, "", "ディスクの空き容量が不足しています。");
+    case ENOENT:
+    case ENOTDIR:
+      Raise(kErrPathNotFound);
+    default:
+      Raise(kErrPermissionDenied);
+  }
+}
+
+bool NamesProgram(const std::string& path) {
+  return path.size() >= 4 && ::strcasecmp(path.c_str() + path.size() - 4, ".exe") == 0;
+}
+
+bool CopyBytes(int from, int to) {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        if (w == 0) errno = ENOSPC;
+        return false;
+      }
+      done += w;
+    }
+  }
 }
 
 }  // namespace
@@ -33,15 +104,58 @@ void MkDir(std::string_view path) {
 }
 
 void FileCopy(std::string_view source, std::string_view destination) {
-  std::error_code ec;
-  const fs::path from = MapPath(source), to = MapPath(destination);
-  if (!fs::is_regular_file(from, ec)) Raise(kErrFileNotFound);
-  if (!fs::is_directory(to.parent_path(), ec)) Raise(kErrPathNotFound);
-  const fs::file_time_type time = fs::last_write_time(from, ec);
-  if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) || ec) {
-    Raise(kErrPermissionDenied);
+  const std::string from = MapPath(source);
+  const std::string to = MapPath(destination);
+
+  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat src {};
+  if (in.get() < 0 && errno == EACCES) Raise(kErrPermissionDenied);
+  if (in.get() < 0 || ::fstat(in.get(), &src) != 0 || !S_ISREG(src.st_mode)) {
+    Raise(kErrFileNotFound);
   }
-  fs::last_write_time(to, time, ec);
+  struct stat old {};
+  if (::stat(to.c_str(), &old) == 0) {
+    if (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0) Raise(kErrPermissionDenied);
+  } else if (errno != ENOENT) {
+    RaiseFor(errno);
+  }
+
+  mode_t mode = src.st_mode & 07777;
+  if (NamesProgram(to)) mode |= (mode & 0444) >> 2;
+
+  const std::size_t slash = to.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : to.substr(0, slash);
+  const std::string base = slash == std::string::npos ? to : to.substr(slash + 1);
+  std::string temp;
+  Fd out;
+  for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
+    temp =
+        folder + "/." + base + ".copy" + std::to_string(::getpid()) + "." + std::to_string(attempt);
+    out.Reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.get() < 0 && errno != EEXIST) RaiseFor(errno);
+  }
+  if (out.get() < 0) RaiseFor(EEXIST);
+
+  // The times of the source, as the platform's copy keeps them.
+  const timespec times[2] = {src.st_atim, src.st_mtim};
+  bool ok = CopyBytes(in.get(), out.get()) && ::fchmod(out.get(), mode) == 0 &&
+            ::futimens(out.get(), times) == 0 && ::fsync(out.get()) == 0;
+  int error = errno;
+  if (!out.Close() && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && ::rename(temp.c_str(), to.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    RaiseFor(error);
+  }
+  // The rename itself lasts only once the folder is on disk.
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
 }
 
 void Kill(std::string_view path) {
@@ -49,6 +163,24 @@ void Kill(std::string_view path) {
   std::error_code ec;
   if (!fs::is_regular_file(local, ec)) Raise(kErrFileNotFound);
   if (!fs::remove(local, ec) || ec) Raise(kErrPermissionDenied);
+}
+
+DateTime FileDateTime(std::string_view path) {
+  const std::string local = MapPath(path);
+  struct stat st {};
+  if (::stat(local.c_str(), &st) != 0) Raise(kErrFileNotFound);
+  std::tm fields{};
+  ::localtime_r(&st.st_mtim.tv_sec, &fields);
+  return MakeDateTime(fields.tm_year + 1900, static_cast<unsigned>(fields.tm_mon + 1),
+                      static_cast<unsigned>(fields.tm_mday), fields.tm_hour, fields.tm_min,
+                      fields.tm_sec);
+}
+
+std::uint64_t FileLen(std::string_view path) {
+  const std::string local = MapPath(path);
+  struct stat st {};
+  if (::stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) Raise(kErrFileNotFound);
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 }  // namespace varnel::platform

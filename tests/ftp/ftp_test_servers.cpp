@@ -48,12 +48,12 @@ int BindLoopback(int& port, bool listening) {
   return fd;
 }
 
-// Connects to the port and reads the first line the server sends.
-std::string Greeting(int port) {
+// Connects to the address and port and reads the first line the server sends.
+std::string Greeting(const std::string& host, int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::inet_pton(AF_INET, host.c_str(), &address.sin_addr);
   address.sin_port = htons(static_cast<uint16_t>(port));
   std::string line;
   timeval timeout{2, 0};
@@ -165,18 +165,24 @@ int PyFtpServer::Connections() const {
   return count;
 }
 
-VsftpdServer::VsftpdServer() : root_(dir_ / "root") {
+VsftpdServer::VsftpdServer(const std::string& address, int port)
+    : address_(address), root_(dir_ / "root") {
   fs::create_directories(root_);
-  // vsftpd needs its port before it starts: take a free one, and make sure by
-  // the banner that the server answering there is this one.
+  // vsftpd needs its port before it starts: take a free one unless one is
+  // given, and make sure by the banner that the server answering there is
+  // this one.
   for (int attempt = 0; attempt < 5 && !process_; ++attempt) {
-    int fd = BindLoopback(port_, false);
-    ::close(fd);
+    if (port != 0) {
+      port_ = port;
+    } else {
+      int fd = BindLoopback(port_, false);
+      ::close(fd);
+    }
     std::string banner = "varnel-test-" + std::to_string(::getpid()) + "-" +
                          std::to_string(std::time(nullptr)) + "-" + std::to_string(attempt);
     fs::path config = dir_ / "vsftpd.conf";
     std::ofstream(config) << "listen=YES\n"
-                          << "listen_address=127.0.0.1\n"
+                          << "listen_address=" << address_ << "\n"
                           << "listen_port=" << port_ << "\n"
                           << "background=NO\n"
                           << "run_as_launching_user=YES\n"
@@ -196,7 +202,7 @@ VsftpdServer::VsftpdServer() : root_(dir_ / "root") {
     auto process = std::make_unique<ServerProcess>(
         std::vector<std::string>{"/usr/sbin/vsftpd", config.string()}, dir_ / "server.log");
     for (int i = 0; i < 300 && process->Running(); ++i) {
-      if (Greeting(port_) == "220 " + banner + "\r") {
+      if (Greeting(address_, port_) == "220 " + banner + "\r") {
         process_ = std::move(process);
         break;
       }

@@ -65,11 +65,14 @@ class PyFtpServer {
 
 class VsftpdServer {
  public:
-  VsftpdServer();
+  // On a loopback address and port of the caller's choice (a port below 1024
+  // needs the privilege to bind it); port 0 takes a free one.
+  explicit VsftpdServer(const std::string& address = "127.0.0.1", int port = 0);
   int port() const { return port_; }
   const std::filesystem::path& root() const { return root_; }
 
  private:
+  std::string address_;
   TempDir dir_;
   std::filesystem::path root_;
   std::unique_ptr<ServerProcess> process_;

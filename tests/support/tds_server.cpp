@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -58,6 +59,18 @@ int ReadPort(int fd) {
     }
   }
   return 0;
+}
+
+// Connects to the loopback port and closes again at once.
+void WakeListener(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  close(fd);
 }
 
 std::string Unescape(std::string_view text) {
@@ -110,10 +123,19 @@ TdsServer::TdsServer(fs::path dir, TdsServerOptions options)
 }
 
 TdsServer::~TdsServer() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  // The double acts on the signal in its main thread, between two calls; when
+  // another of its threads took the signal, the main thread sits on in
+  // accept() until a connection wakes it. A double that still runs after that
+  // is ended outright.
+  for (int i = 0; i < 300; ++i) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+    if (i % 20 == 19) WakeListener(port_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
 }
 
 std::string TdsServer::address() const { return "127.0.0.1," + std::to_string(port_); }

@@ -1,0 +1,48 @@
+#include "common/exe_wake_end.h"
+
+#include <vector>
+
+#include "common/log.h"
+#include "platform/create_process.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+#include "platform/process_list.h"
+
+namespace varnel {
+namespace {
+
+bool IsBorkelCti(const std::string& caption) {
+  return caption == "BorkelCTI.exe" || caption == "BorkelCTI";
+}
+
+}  // namespace
+
+std::int16_t ExeWakeEnd(const std::string& name) {
+  static_cast<void>(name);
+  std::vector<platform::ProcessEntry> processes;
+  try {
+    processes = platform::ProcessList();
+  } catch (...) {
+    std::string line =
+        platform::ExeName() + "(ExeWakeEnd):" + platform::CaughtError().Description();
+    ErrLogOut(line, "YES");
+    return 0;
+  }
+  for (const platform::ProcessEntry& process : processes) {
+    if (!IsBorkelCti(process.Caption)) continue;
+    try {
+      // Named again once opened: the id may have passed to another program
+      // since the list was read, and the handle stays on the one it names now.
+      platform::ProcessHandle handle = platform::OpenProcess(process.ProcessID);
+      if (handle && IsBorkelCti(platform::ProcessCaption(process.ProcessID).value_or(""))) {
+        platform::TerminateProcess(handle.get(), 0);
+      }
+    } catch (...) {
+      // Found is found: a refused end does not change the answer.
+    }
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace varnel

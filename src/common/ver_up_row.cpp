@@ -1,0 +1,23 @@
+#include "common/ver_up_row.h"
+
+#include "common/credentials.h"
+#include "common/login_nm.h"
+#include "common/pc_name_get.h"
+#include "common/sql_connect.h"
+#include "common/sql_quote.h"
+#include "common/state.h"
+
+namespace varnel {
+
+int VerUpConnect() {
+  return SqlConnect(State().SqlAddress, "VerUpID", GetCredential(kVerUpPassword), kVerUpCatalog);
+}
+
+std::string VerUpRowCondition() {
+  const std::string pc = PcNameGet();
+  const std::string user = LoginNm();
+  return std::string(" WHERE 店舗コード='") + SqlQuote(State().KaiinNo) + "'" + " and (ホスト名='" +
+         SqlQuote(pc) + "'" + " or ホスト名='" + SqlQuote(user) + "')";
+}
+
+}  // namespace varnel
