@@ -1,7 +1,7 @@
 #include "access/access_lib.h"
 
 #include "access/dummy.h"
-#include "common/credentials.h"
+#include "config/credentials.h"
 #include "platform/error.h"
 #include "platform/scripting_fso.h"
 

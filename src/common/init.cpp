@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/endpoints.h"
+#include "config/endpoints.h"
 #include "common/log.h"
 #include "common/mdb_connect.h"
 #include "common/msde_connect.h"

@@ -1,7 +1,7 @@
 #include "common/login_check.h"
 
-#include "common/credentials.h"
-#include "common/endpoints.h"
+#include "config/credentials.h"
+#include "config/endpoints.h"
 #include "common/log.h"
 #include "common/sql_connect.h"
 #include "common/sql_quote.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/credentials.h"
+#include "config/credentials.h"
 #include "common/log.h"
 #include "common/sql_quote.h"
 #include "common/state.h"

@@ -1,6 +1,6 @@
 #include "common/upload_support.h"
 
-#include "common/endpoints.h"
+#include "config/endpoints.h"
 #include "common/state.h"
 #include "platform/ansi_codepage.h"
 #include "platform/error.h"

@@ -1,6 +1,6 @@
 #include "common/ver_up_row.h"
 
-#include "common/credentials.h"
+#include "config/credentials.h"
 #include "common/login_nm.h"
 #include "common/pc_name_get.h"
 #include "common/sql_connect.h"

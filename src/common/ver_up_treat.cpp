@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "common/endpoints.h"
+#include "config/endpoints.h"
 #include "common/exe_wake_end.h"
 #include "common/log.h"
 #include "common/pc_name_get.h"

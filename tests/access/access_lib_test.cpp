@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "access/dummy.h"
-#include "common/credentials.h"
+#include "config/credentials.h"
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "support/temp_dir.h"

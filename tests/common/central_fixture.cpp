@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "common/credentials.h"
+#include "config/credentials.h"
 #include "common/state.h"
 #include "platform/ansi_codepage.h"
 #include "platform/clock.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/credentials.h"
+#include "config/credentials.h"
 #include "common/state.h"
 #include "platform/paths.h"
 #include "support/file_modes.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "central_fixture.h"
-#include "common/credentials.h"
+#include "config/credentials.h"
 #include "common/sql_connect.h"
 #include "common/state.h"
 #include "platform/db/connection.h"

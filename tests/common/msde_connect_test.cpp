@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/credentials.h"
+#include "config/credentials.h"
 #include "common/state.h"
 #include "platform/db/ado_errors.h"
 #include "platform/db/odbc_error.h"

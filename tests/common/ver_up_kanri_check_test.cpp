@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "central_fixture.h"
-#include "common/credentials.h"
+#include "config/credentials.h"
 #include "common/sql_connect.h"
 #include "common/state.h"
 #include "platform/db/connection.h"

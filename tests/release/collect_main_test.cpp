@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "common/credentials.h"
+#include "config/credentials.h"
 #include "common/init.h"
 #include "common/state.h"
 #include "platform/clock.h"

@@ -1,4 +1,4 @@
-#include "common/endpoints.h"
+#include "config/endpoints.h"
 
 #include "platform/paths.h"
 #include "platform/private_profile.h"

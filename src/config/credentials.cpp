@@ -1,4 +1,4 @@
-#include "common/credentials.h"
+#include "config/credentials.h"
 
 #include "platform/paths.h"
 #include "platform/private_file.h"

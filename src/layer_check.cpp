@@ -1,0 +1,2 @@
+// The program of a layer check: it only links (see CMakeLists.txt).
+int main() { return 0; }
