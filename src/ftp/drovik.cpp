@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ansi_codepage.h"
+#include "platform/ascii_text.h"
 #include "platform/file_time.h"
 #include "platform/format_message.h"
 #include "platform/last_error.h"
@@ -12,8 +13,6 @@ namespace {
 
 constexpr char kNameNotResolvedText[] = "サーバー名を解決できませんでした。";
 constexpr char kNoTextAvailable[] = "エラーが発生しています。";
-
-std::string UpToNul(const std::string& text) { return text.substr(0, text.find('\0')); }
 
 }  // namespace
 
@@ -73,7 +72,7 @@ unsigned long Drovik::TransferType(std::int32_t nTransfer) {
 std::string Drovik::CurDir() {
   std::string directory;
   if (platform::FtpGetCurrentDirectory(hFTP_, directory)) {
-    return platform::FromAnsi(UpToNul(directory));
+    return platform::FromAnsi(platform::UpToNul(directory));
   }
   ReportError(platform::GetLastError());
   return "";
@@ -186,7 +185,7 @@ void Drovik::NextFile() {
 void Drovik::SetRemoteFile(const platform::FindData& data) {
   FTPFile& file = *RemoteFile();
   file.SearchEnd = false;
-  file.FileName = platform::FromAnsi(UpToNul(data.file_name));
+  file.FileName = platform::FromAnsi(platform::UpToNul(data.file_name));
   platform::SystemTime time;
   if (platform::FileTimeToSystemTime(data.last_write_time, time)) {
     file.FileDate = platform::MakeDateTime(time.year, static_cast<unsigned>(time.month),
@@ -208,7 +207,7 @@ void Drovik::ReportError(unsigned long code) {
     // A buffer of 256 bytes, 255 offered.
     std::string response;
     platform::InternetGetLastResponseInfo(code, response, 255);
-    text = platform::FromAnsi(UpToNul(response));
+    text = platform::FromAnsi(platform::UpToNul(response));
   } else if (code == platform::kErrorInternetNameNotResolved) {
     text = kNameNotResolvedText;
   } else {

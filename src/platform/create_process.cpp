@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/ascii_text.h"
 #include "platform/paths.h"
 
 extern char** environ;
@@ -122,10 +123,7 @@ bool IsProgramFile(const std::string& path) {
 }
 
 bool EndsWithExe(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".exe";
+  return name.size() >= 4 && EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".exe");
 }
 
 // The program file a command line's first word names.

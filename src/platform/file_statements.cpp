@@ -12,16 +12,13 @@
 #include <system_error>
 
 #include "platform/error.h"
+#include "platform/file_beside.h"
 #include "platform/paths.h"
+#include "platform/write_all.h"
 
 namespace varnel::platform {
 namespace fs = std::filesystem;
 namespace {
-
-bool IsDrivePath(std::string_view p) {
-  return p.size() >= 2 && p[1] == ':' &&
-         ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
-}
 
 constexpr long kErrDiskFull = 61;
 
@@ -34,16 +31,6 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
-  void Reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  // Closes now; false when the close reports a failed write.
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
 
  private:
   int fd_;
@@ -74,15 +61,7 @@ bool CopyBytes(int from, int to) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        if (w == 0) errno = ENOSPC;
-        return false;
-      }
-      done += w;
-    }
+    if (!WriteAll(to, buffer, static_cast<std::size_t>(n))) return false;
   }
 }
 
@@ -123,39 +102,14 @@ void FileCopy(std::string_view source, std::string_view destination) {
   mode_t mode = src.st_mode & 07777;
   if (NamesProgram(to)) mode |= (mode & 0444) >> 2;
 
-  const std::size_t slash = to.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : to.substr(0, slash);
-  const std::string base = slash == std::string::npos ? to : to.substr(slash + 1);
-  std::string temp;
-  Fd out;
-  for (int attempt = 0; attempt < 100 && out.get() < 0; ++attempt) {
-    temp =
-        folder + "/." + base + ".copy" + std::to_string(::getpid()) + "." + std::to_string(attempt);
-    out.Reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (out.get() < 0 && errno != EEXIST) RaiseFor(errno);
-  }
-  if (out.get() < 0) RaiseFor(EEXIST);
-
+  FileBeside out;
+  if (!out.Create(to, 0600)) RaiseFor(errno);
   // The times of the source, as the platform's copy keeps them.
   const timespec times[2] = {src.st_atim, src.st_mtim};
-  bool ok = CopyBytes(in.get(), out.get()) && ::fchmod(out.get(), mode) == 0 &&
-            ::futimens(out.get(), times) == 0 && ::fsync(out.get()) == 0;
-  int error = errno;
-  if (!out.Close() && ok) {
-    ok = false;
-    error = errno;
+  if (!CopyBytes(in.get(), out.fd()) || ::fchmod(out.fd(), mode) != 0 ||
+      ::futimens(out.fd(), times) != 0 || !out.Commit()) {
+    RaiseFor(errno);
   }
-  if (ok && ::rename(temp.c_str(), to.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    RaiseFor(error);
-  }
-  // The rename itself lasts only once the folder is on disk.
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
 }
 
 void Kill(std::string_view path) {

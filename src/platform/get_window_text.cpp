@@ -1,5 +1,6 @@
 #include "platform/get_window_text.h"
 
+#include "platform/ascii_text.h"
 #include "platform/x_connection.h"
 
 namespace varnel::platform {
@@ -19,7 +20,7 @@ std::string Latin1ToUtf8(const std::string& bytes) {
 }
 
 // A text property ends at its first NUL (further ones separate list items).
-std::string FirstItem(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
+std::string FirstItem(const std::string& bytes) { return std::string(UpToNul(bytes)); }
 
 }  // namespace
 

@@ -1,11 +1,12 @@
 #include "platform/paths.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/ascii_text.h"
 
 namespace varnel::platform {
 namespace fs = std::filesystem;
@@ -31,11 +32,6 @@ const fs::path& SelfExe() {
   return exe;
 }
 
-bool IsDrivePath(std::string_view p) {
-  return p.size() >= 2 && p[1] == ':' &&
-         ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
-}
-
 // Finds an entry of dir whose name equals name without regard to ASCII case.
 // An exact match wins; otherwise the first case-insensitive match in name order.
 std::string ResolveComponent(const fs::path& dir, const std::string& name) {
@@ -44,7 +40,7 @@ std::string ResolveComponent(const fs::path& dir, const std::string& name) {
   std::string best;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     std::string candidate = entry.path().filename().string();
-    if (strcasecmp(candidate.c_str(), name.c_str()) == 0 && (best.empty() || candidate < best)) {
+    if (EqualsNoCase(candidate, name) && (best.empty() || candidate < best)) {
       best = candidate;
     }
   }
@@ -107,5 +103,12 @@ std::string ExeName() {
 void OverrideProgramFolder(std::string folder) { FolderOverride() = std::move(folder); }
 
 void OverrideExeName(std::string name) { NameOverride() = std::move(name); }
+
+bool IsDrivePath(std::string_view p) {
+  return p.size() >= 2 && p[1] == ':' &&
+         ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+}
+
+std::string ExecutablePath() { return SelfExe().string(); }
 
 }  // namespace varnel::platform

@@ -16,6 +16,11 @@ std::string DriveRoot();
 // without regard to case; missing ones are kept as written.
 std::string MapPath(std::string_view path);
 
+// "X:..." with a drive letter.
+bool IsDrivePath(std::string_view path);
+
+// The running executable's own file (never the folder set for tests).
+std::string ExecutablePath();
 // Folder of the running executable (or the folder set for tests).
 std::string ProgramFolder();
 // File name of the running executable without extension (or the name set for

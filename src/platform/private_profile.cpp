@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "platform/ansi_codepage.h"
+#include "platform/ascii_text.h"
+#include "platform/file_beside.h"
 #include "platform/paths.h"
+#include "platform/write_all.h"
 
 namespace varnel::platform {
 namespace {
@@ -82,12 +85,6 @@ ProfileFile Split(std::string_view bytes) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool IsAscii(std::string_view s) {
   for (char c : s) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -109,16 +106,7 @@ std::string Encode(const ProfileFile& file, std::string_view utf8) {
 
 // Names match without regard to ASCII case; UTF-8 multibyte sequences never
 // contain ASCII bytes, so folding bytewise is safe.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+bool SameName(std::string_view a, std::string_view b) { return EqualsNoCase(a, b); }
 
 enum class Kind { Other, Section, Key };
 
@@ -131,18 +119,18 @@ struct Parsed {
 Parsed Parse(const ProfileFile& file, const Line& line) {
   Parsed p;
   std::string text = Decode(file, line.raw);
-  std::string_view s = Trim(text);
+  std::string_view s = TrimBlanks(text);
   if (s.empty() || s.front() == ';') return p;
   if (s.front() == '[') {
     s.remove_prefix(1);
     std::size_t close = s.find(']');
     p.kind = Kind::Section;
-    p.name = Trim(s.substr(0, close));
+    p.name = TrimBlanks(s.substr(0, close));
     return p;
   }
   std::size_t eq = s.find('=');
   if (eq == std::string_view::npos) return p;
-  std::string_view key = Trim(s.substr(0, eq));
+  std::string_view key = TrimBlanks(s.substr(0, eq));
   if (key.empty()) return p;
   p.kind = Kind::Key;
   p.name = key;
@@ -150,7 +138,7 @@ Parsed Parse(const ProfileFile& file, const Line& line) {
   // cuts it. No byte of a multibyte character of the code page is "=" or a
   // blank, so the first "=" of the raw line is the one found above.
   std::string_view raw = line.raw;
-  p.raw_value = Trim(raw.substr(raw.find('=') + 1));
+  p.raw_value = TrimBlanks(raw.substr(raw.find('=') + 1));
   return p;
 }
 
@@ -161,7 +149,7 @@ std::size_t FindSection(const ProfileFile& file, std::string_view section) {
   for (std::size_t i = 0; i < file.lines.size(); ++i) {
     const Line& line = file.lines[i];
     // Cheap pre-check: a header's first non-blank byte is "[".
-    std::string_view raw = Trim(line.raw);
+    std::string_view raw = TrimBlanks(line.raw);
     if (raw.empty() || raw.front() != '[') continue;
     Parsed p = Parse(file, line);
     if (p.kind == Kind::Section && SameName(p.name, section)) return i;
@@ -178,7 +166,7 @@ std::size_t FindKey(const ProfileFile& file, std::size_t header, std::string_vie
   for (std::size_t i = header + 1; i < file.lines.size(); ++i) {
     Parsed p = Parse(file, file.lines[i]);
     if (p.kind == Kind::Section) break;
-    if (!Trim(file.lines[i].raw).empty()) last = i + 1;
+    if (!TrimBlanks(file.lines[i].raw).empty()) last = i + 1;
     if (p.kind == Kind::Key && SameName(p.name, key)) {
       if (found) *found = std::move(p);
       return i;
@@ -195,7 +183,7 @@ std::string CodePageOf(const ProfileFile& file) { return file.utf8 ? "UTF-8" : A
 // page without cutting a character. NUL, quotes and blanks are never bytes of
 // a multibyte character, so this works on the file's bytes.
 std::string Finish(const ProfileFile& file, std::string_view value) {
-  value = value.substr(0, value.find('\0'));
+  value = UpToNul(value);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
@@ -215,10 +203,10 @@ bool Lookup(std::string_view section, std::string_view key, std::string_view fil
   std::string bytes;
   if (ReadAll(MapPath(file_name), bytes) != ReadResult::Ok) return false;
   ProfileFile file = Split(bytes);
-  std::size_t header = FindSection(file, Trim(section));
+  std::size_t header = FindSection(file, TrimBlanks(section));
   if (header == kNone) return false;
   Parsed p;
-  if (FindKey(file, header, Trim(key), &p, nullptr) == kNone) return false;
+  if (FindKey(file, header, TrimBlanks(key), &p, nullptr) == kNone) return false;
   value = Finish(file, p.raw_value);
   return true;
 }
@@ -239,22 +227,12 @@ bool HasLineBreakOrNul(std::string_view s) {
 
 // Names and values that would change the file's structure when written.
 bool Writable(std::string_view section, std::string_view key, std::string_view value) {
-  if (Trim(section).empty() || Trim(key).empty()) return false;
+  if (TrimBlanks(section).empty() || TrimBlanks(key).empty()) return false;
   if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value))
     return false;
   if (section.find(']') != std::string_view::npos) return false;
-  std::string_view k = Trim(key);
+  std::string_view k = TrimBlanks(key);
   return key.find('=') == std::string_view::npos && k.front() != '[' && k.front() != ';';
-}
-
-bool WriteAllFd(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // Replaces the file by writing a sibling and renaming it over, so a crash
@@ -267,37 +245,16 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, const struct s
       std::free(real);
     }
   }
-  std::size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = dir + "/." + base + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(attempt);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  bool ok = true;
+  FileBeside file;
+  if (!file.Create(target)) return false;
   if (old) {
     // Before any byte is written, so a private file never shows its content.
-    ok = ::fchmod(fd, old->st_mode & 07777) == 0;
-    if (ok && ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+    if (::fchmod(file.fd(), old->st_mode & 07777) != 0) return false;
+    if (::fchown(file.fd(), old->st_uid, old->st_gid) != 0) {
       // Another owner cannot be kept without privilege; the mode still is.
     }
   }
-  ok = ok && WriteAllFd(fd, bytes) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  return WriteAll(file.fd(), bytes.data(), bytes.size()) && file.Commit();
 }
 
 }  // namespace
@@ -307,7 +264,7 @@ std::int32_t GetPrivateProfileInt(std::string_view section, std::string_view key
   std::string value;
   if (!Lookup(section, key, file, value) || value.empty()) return default_value;
   std::string_view s = value;
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  s = TrimBlanks(s);
   bool negative = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
     negative = s.front() == '-';
@@ -361,8 +318,8 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
   if (existed && ((old.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)) return false;
 
   ProfileFile file = Split(bytes);
-  std::string section_name(Trim(section));
-  std::string key_name(Trim(key));
+  std::string section_name(TrimBlanks(section));
+  std::string key_name(TrimBlanks(key));
   // Names the file's code page cannot hold would be written as "?" and never
   // found again; a value is converted as the Windows function converts it.
   if (!file.utf8 && (!ToAnsiExact(section_name) || !ToAnsiExact(key_name))) return false;

@@ -1,5 +1,7 @@
 #include "platform/regional.h"
 
+#include "platform/ascii_text.h"
+
 namespace varnel::platform {
 namespace {
 
@@ -45,12 +47,6 @@ void AppendNumber(std::string& out, int value, int width) {
   } while (value > 0 && n < 16);
   for (int i = n; i < width; ++i) out += '0';
   while (n > 0) out += digits[--n];
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace
@@ -100,7 +96,7 @@ std::string FormatGeneralDate(DateTime t) {
 }
 
 std::optional<DateTime> ParseDateText(std::string_view text) {
-  std::string_view s = Trim(text);
+  std::string_view s = TrimBlanks(text);
   int h = 0, m = 0, sec = 0;
   {
     std::string_view probe = s;
@@ -123,7 +119,7 @@ std::optional<DateTime> ParseDateText(std::string_view text) {
   }
   if (!s.empty()) {
     if (s.front() != ' ' && s.front() != 'T') return std::nullopt;
-    s = Trim(s.substr(1));
+    s = TrimBlanks(s.substr(1));
     if (!ReadTime(s, h, m, sec) || !s.empty()) return std::nullopt;
   }
   return MakeDateTime(year, static_cast<unsigned>(month), static_cast<unsigned>(day), h, m, sec);

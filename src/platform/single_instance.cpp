@@ -17,12 +17,6 @@
 namespace varnel::platform {
 namespace {
 
-std::string SelfExePath() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.string();
-}
-
 // FNV-1a: a stable file name for any executable path.
 std::uint64_t PathKey(const std::string& path) {
   std::uint64_t h = 1469598103934665603ull;
@@ -39,7 +33,7 @@ std::string RuntimeLockPath() {
   char name[96];
   std::snprintf(name, sizeof name, "/varnel-instance-%u-%016llx.lock",
                 static_cast<unsigned>(getuid()),
-                static_cast<unsigned long long>(PathKey(SelfExePath())));
+                static_cast<unsigned long long>(PathKey(ExecutablePath())));
   return folder + name;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/unlha32.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <vector>
 
 #include "platform/ansi_codepage.h"
+#include "platform/ascii_text.h"
+#include "platform/create_process.h"
 #include "platform/lzh/archive_file.h"
 #include "platform/lzh/file_member.h"
 #include "platform/lzh/member_index.h"
@@ -26,28 +27,6 @@ struct Command {
   std::vector<std::string> files;  // local paths
 };
 
-// Blank-separated parts; double quotes group blanks into a part.
-std::vector<std::string> SplitCommandLine(const std::string& line) {
-  std::vector<std::string> parts;
-  std::string part;
-  bool quoted = false, any = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      any = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (any) parts.push_back(part);
-      part.clear();
-      any = false;
-    } else {
-      part.push_back(c);
-      any = true;
-    }
-  }
-  if (any) parts.push_back(part);
-  return parts;
-}
-
 std::string WithLzhExtension(const std::string& archive) {
   std::size_t name = archive.find_last_of("/\\");
   name = name == std::string::npos ? 0 : name + 1;
@@ -57,7 +36,7 @@ std::string WithLzhExtension(const std::string& archive) {
 
 bool ParseCommandLine(std::string_view ansi, Command& command, std::string& error) {
   std::vector<std::string> parts = SplitCommandLine(FromAnsi(ansi));
-  if (parts.empty() || strcasecmp(parts[0].c_str(), "a") != 0) {
+  if (parts.empty() || !EqualsNoCase(parts[0], "a")) {
     error = parts.empty() ? "no command" : "unknown command: " + parts[0];
     return false;
   }
@@ -65,7 +44,7 @@ bool ParseCommandLine(std::string_view ansi, Command& command, std::string& erro
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     if (part.size() > 1 && part[0] == '-') {
-      if (strcasecmp(part.c_str(), "-n") != 0) {
+      if (!EqualsNoCase(part, "-n")) {
         error = "unknown switch: " + part;
         return false;
       }
@@ -90,7 +69,7 @@ std::string MemberName(const std::string& local_path) {
 }
 
 bool SameName(const std::string& ansi_a, const std::string& ansi_b) {
-  return strcasecmp(FromAnsi(ansi_a).c_str(), FromAnsi(ansi_b).c_str()) == 0;
+  return EqualsNoCase(FromAnsi(ansi_a), FromAnsi(ansi_b));
 }
 
 // One member of the new archive: kept from the old one or made from a file.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/ascii_text.h"
 #include "platform/error.h"
 #include "platform/regional.h"
 
@@ -15,12 +16,6 @@ namespace {
 using namespace std::chrono;
 
 const DateTime kDayZero = MakeDateTime(1899, 12, 30);
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // Reads a whole text as a decimal number (sign, digits, point, exponent).
 bool ParseNumber(std::string_view text, double& out) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <exception>
 
+#include "platform/ascii_text.h"
 #include "platform/db/ado_errors.h"
 #include "platform/db/odbc_error.h"
 #include "platform/db/odbc_handle.h"
@@ -21,10 +22,7 @@ bool IsQuery(std::string_view sql) {
   std::size_t i = 0;
   while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])) != 0) ++i;
   std::string_view rest = sql.substr(i);
-  if (rest.size() < 6) return false;
-  for (std::size_t k = 0; k < 6; ++k) {
-    if (std::tolower(static_cast<unsigned char>(rest[k])) != "select"[k]) return false;
-  }
+  if (!StartsWithNoCase(rest, "select")) return false;
   return rest.size() == 6 || std::isalnum(static_cast<unsigned char>(rest[6])) == 0;
 }
 

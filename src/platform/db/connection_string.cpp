@@ -1,17 +1,8 @@
 #include "platform/db/connection_string.h"
 
-#include <strings.h>
+#include "platform/ascii_text.h"
 
 namespace varnel::platform::db {
-namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 std::string ConnectionStringValue(std::string_view value) {
   bool plain =
@@ -32,10 +23,6 @@ std::string ConnectionStringValue(std::string_view value) {
   return quoted;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
 ConnectionAttributes ConnectionAttributes::Parse(std::string_view text) {
   ConnectionAttributes result;
   std::size_t i = 0;
@@ -48,7 +35,7 @@ ConnectionAttributes ConnectionAttributes::Parse(std::string_view text) {
       i = semi + 1;
       continue;
     }
-    std::string key(Trim(text.substr(i, eq - i)));
+    std::string key(TrimBlanks(text.substr(i, eq - i)));
     i = eq + 1;
     while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
     std::string value;
@@ -73,7 +60,8 @@ ConnectionAttributes ConnectionAttributes::Parse(std::string_view text) {
       if (!closed) {
         // An unbalanced quote is part of a plain value.
         semi = text.find(';', i);
-        value = std::string(Trim(text.substr(i, semi == std::string_view::npos ? semi : semi - i)));
+        value = std::string(
+            TrimBlanks(text.substr(i, semi == std::string_view::npos ? semi : semi - i)));
         i = semi == std::string_view::npos ? text.size() : semi + 1;
       } else {
         semi = text.find(';', j);
@@ -81,7 +69,8 @@ ConnectionAttributes ConnectionAttributes::Parse(std::string_view text) {
       }
     } else {
       semi = text.find(';', i);
-      value = std::string(Trim(text.substr(i, semi == std::string_view::npos ? semi : semi - i)));
+      value =
+          std::string(TrimBlanks(text.substr(i, semi == std::string_view::npos ? semi : semi - i)));
       i = semi == std::string_view::npos ? text.size() : semi + 1;
     }
     if (!key.empty()) result.items_.emplace_back(std::move(key), std::move(value));

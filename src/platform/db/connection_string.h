@@ -42,6 +42,4 @@ class OdbcConnectionString {
 // no single one; a doubled double quote stands for one).
 std::string ConnectionStringValue(std::string_view value);
 
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
 }  // namespace varnel::platform::db

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/db/connection_string.h"
+#include "platform/ascii_text.h"
 
 namespace varnel::platform::db {
 namespace {
@@ -46,14 +46,8 @@ std::vector<std::string> IniFiles() {
   return files;
 }
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 DriverKind KindOfText(const std::string& text) {
-  std::string s = Lower(text);
+  std::string s = ToLowerAscii(text);
   if (s.find("sqlite") != std::string::npos) return DriverKind::Sqlite;
   if (s.find("tds") != std::string::npos) return DriverKind::FreeTds;
   if (s.find("mdb") != std::string::npos) return DriverKind::Mdb;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "platform/ascii_text.h"
 #include "platform/db/ado_errors.h"
 #include "platform/db/connection_string.h"
 #include "platform/db/database_file.h"
@@ -44,10 +45,6 @@ void AddCatalog(OdbcConnectionString& odbc, OdbcTarget& target, const std::strin
   } else {
     target.catalog_after_connect = catalog;
   }
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
 std::string FirstOf(const ConnectionAttributes& a, std::initializer_list<std::string_view> keys) {

@@ -1,7 +1,6 @@
 #include "platform/db/recordset.h"
 
-#include <strings.h>
-
+#include "platform/ascii_text.h"
 #include "platform/db/ado_errors.h"
 #include "platform/error.h"
 
@@ -67,8 +66,7 @@ const Variant& Recordset::Fields(std::string_view name) const {
   RequireOpen();
   std::size_t index = names_.size();
   for (std::size_t i = 0; i < names_.size(); ++i) {
-    if (names_[i].size() == name.size() &&
-        strncasecmp(names_[i].data(), name.data(), name.size()) == 0) {
+    if (EqualsNoCase(names_[i], name)) {
       index = i;
       break;
     }

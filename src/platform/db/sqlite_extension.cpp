@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
+#include "platform/paths.h"
+
 namespace varnel::platform::db {
 
 std::string SqliteExtensionPath() {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (exe.parent_path() / "varnel_sqlext.so").string();
+  return (std::filesystem::path(ExecutablePath()).parent_path() / "varnel_sqlext.so").string();
 }
 
 }  // namespace varnel::platform::db

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "platform/db/connection_string.h"
+#include "platform/ascii_text.h"
 #include "platform/error.h"
 
 namespace varnel::platform::db {
@@ -104,7 +104,7 @@ std::string RewriteForSqlite(std::string_view sql) {
   // The limit goes on this statement's code, never into a trailing comment
   // or onto a statement after it. Drivers read the text as a C string: a NUL
   // ends it too.
-  std::size_t code_end = EndOfCode(sql.substr(0, sql.find('\0')), i);
+  std::size_t code_end = EndOfCode(UpToNul(sql), i);
   std::string out(sql.substr(0, top_at));
   out.append(sql.substr(i, code_end - i));
   out.append(" LIMIT ");

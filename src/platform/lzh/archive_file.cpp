@@ -4,28 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/write_all.h"
 
 namespace varnel::platform::lzh {
 namespace {
 
 constexpr std::size_t kBufferSize = 1u << 18;
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::string FolderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
@@ -35,28 +22,12 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-ArchiveFile::~ArchiveFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!path_.empty()) ::unlink(path_.c_str());
-}
-
 bool ArchiveFile::Create(const std::string& target, std::string& error) {
-  static std::atomic<unsigned> counter{0};
-  target_ = target;
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    std::string path =
-        target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) {
-      path_ = path;
-    } else if (errno != EEXIST) {
-      break;
-    }
-  }
-  if (fd_ < 0) {
+  if (!file_.Create(target)) {
     error = "cannot create the archive in " + FolderOf(target) + ": " + std::strerror(errno);
     return false;
   }
+  fd_ = file_.fd();
   buffer_.reserve(kBufferSize);
   return true;
 }
@@ -127,22 +98,11 @@ bool ArchiveFile::CopyFrom(int fd, std::uint64_t offset, std::uint64_t length) {
 }
 
 bool ArchiveFile::Commit(std::string& error) {
-  bool ok = Flush() && (::fsync(fd_) == 0 || Fail("cannot write the archive"));
-  if (::close(fd_) != 0 && ok) ok = Fail("cannot write the archive");
+  bool ok = Flush();
   fd_ = -1;
-  if (ok && ::rename(path_.c_str(), target_.c_str()) != 0) ok = Fail("cannot replace the archive");
-  if (!ok) {
-    error = error_;
-    return false;
-  }
-  path_.clear();
-  // The rename itself lasts once the folder is synced.
-  int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  if (ok && !file_.Commit()) ok = Fail("cannot replace the archive");
+  if (!ok) error = error_;
+  return ok;
 }
 
 }  // namespace varnel::platform::lzh

@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_beside.h"
+
 namespace varnel::platform::lzh {
 
 class ArchiveFile {
  public:
   ArchiveFile() = default;
-  // Removes the file unless it was committed.
-  ~ArchiveFile();
   ArchiveFile(const ArchiveFile&) = delete;
   ArchiveFile& operator=(const ArchiveFile&) = delete;
 
@@ -40,8 +40,9 @@ class ArchiveFile {
   bool Flush();
   bool Fail(const std::string& what);
 
-  int fd_ = -1;
-  std::string path_, target_, error_;
+  FileBeside file_;
+  int fd_ = -1;  // the file's, while it is written
+  std::string error_;
   std::vector<std::uint8_t> buffer_;
   std::uint64_t offset_ = 0;
 };

@@ -7,19 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_text.h"
+
 namespace varnel::platform {
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;

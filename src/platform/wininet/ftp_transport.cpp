@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,8 +12,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <random>
 
+#include "platform/file_beside.h"
 #include "platform/last_error.h"
 #include "platform/paths.h"
 #include "platform/wininet/ftp_listing.h"
@@ -85,27 +84,6 @@ std::string EncodePath(std::string_view path) {
     }
   }
   return out;
-}
-
-std::string TempNameBeside(const std::filesystem::path& target) {
-  static std::mt19937_64 random{std::random_device{}()};
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".%016llx.part", static_cast<unsigned long long>(random()));
-  std::string name = ".";
-  name += target.filename().string();
-  name += suffix;
-  return (target.parent_path() / name).string();
-}
-
-// Moves a file into place unless the target exists, atomically. File systems
-// that refuse the flag of renameat2 (EINVAL) get a hard link, which also
-// fails on an existing target, and then the old name is removed.
-int MoveNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL) return -1;
-  if (::link(from.c_str(), to.c_str()) != 0) return -1;
-  ::unlink(from.c_str());
-  return 0;
 }
 
 }  // namespace
@@ -460,13 +438,9 @@ struct FtpTransport::Impl {
     if (fail_if_exists && ::lstat(local_path.c_str(), &st) == 0) return kErrorFileExists;
     // The download goes to a file beside the target, which replaces the target
     // only once it is complete: a failed download leaves the old file alone.
-    std::string temp;
-    for (int tries = 0; tries < 8 && local.fd < 0; ++tries) {
-      temp = TempNameBeside(local_path);
-      local.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (local.fd < 0 && errno != EEXIST) break;
-    }
-    if (local.fd < 0) return SystemErrorFromErrno(errno, local_path.c_str());
+    FileBeside download;
+    if (!download.Create(local_path)) return SystemErrorFromErrno(errno, local_path.c_str());
+    local.fd = download.fd();
     Request request;
     request.path = Absolute(remote);
     request.kind = Kind::kDownload;
@@ -475,15 +449,10 @@ struct FtpTransport::Impl {
     // transfer changes by its line-end conversion.
     request.ignore_size = ascii;
     unsigned long rc = Failure(Perform(request));
-    if (local.Close() != 0 && rc == kErrorSuccess) {
+    local.fd = -1;  // the download's own
+    if (rc == kErrorSuccess && !download.Commit(fail_if_exists)) {
       rc = SystemErrorFromErrno(errno, local_path.c_str());
     }
-    if (rc == kErrorSuccess) {
-      int moved = fail_if_exists ? MoveNoReplace(temp, local_path)
-                                 : ::rename(temp.c_str(), local_path.c_str());
-      if (moved != 0) rc = SystemErrorFromErrno(errno, local_path.c_str());
-    }
-    if (rc != kErrorSuccess) ::unlink(temp.c_str());
     return rc;
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ansi_codepage.h"
+#include "platform/ascii_text.h"
 #include "platform/last_error.h"
 #include "platform/wininet/ftp_transport.h"
 #include "platform/wininet/wininet.h"
@@ -92,11 +93,11 @@ bool HasLineBreak(std::optional<std::string_view> text) {
 }
 
 // Texts cross as C strings: only what comes before a NUL counts.
-std::string_view CText(std::string_view text) { return text.substr(0, text.find('\0')); }
+std::string_view CText(std::string_view text) { return UpToNul(text); }
 
 std::optional<std::string_view> CText(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
-  return CText(*text);
+  return UpToNul(*text);
 }
 
 }  // namespace
