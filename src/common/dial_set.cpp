@@ -9,7 +9,6 @@
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/message_pump.h"
-#include "platform/paths.h"
 
 namespace varnel {
 namespace {
@@ -57,9 +56,8 @@ int DialSet(DialWindow& window) {
 
   const long status = dial.Status();
   if (status == 0) return 0;
-  std::string line = platform::ExeName() + "(DialSet):接続できませんでした(Brontal.exe) " +
-                     s.ConDial + "(" + std::to_string(status) + ")";
-  ErrLogOut(line, "YES");
+  LogError("DialSet",
+           "接続できませんでした(Brontal.exe) " + s.ConDial + "(" + std::to_string(status) + ")");
   return -1;
 }
 

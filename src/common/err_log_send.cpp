@@ -7,7 +7,6 @@
 #include "common/upload_support.h"
 #include "platform/error.h"
 #include "platform/file_statements.h"
-#include "platform/paths.h"
 #include "platform/scripting_fso.h"
 
 namespace varnel {
@@ -29,15 +28,10 @@ constexpr const char* kLogsInPlace[] = {
     "c:\\front\\Brontal\\Haishin.log",
 };
 
-void Log(const std::string& tag, const std::string& message) {
-  std::string line = platform::ExeName() + tag + message;
-  ErrLogOut(line, "YES");
-}
-
 }  // namespace
 
 void ErrLogSend(Drovik& ftp) {
-  const char* tag = "(ErrLogSend):";
+  const char* tag = "ErrLogSend";
   try {
     const CommonState& st = State();
     const platform::FileSystemObject fso;
@@ -61,23 +55,23 @@ void ErrLogSend(Drovik& ftp) {
 
     const std::string base = std::string(kTemp) + "\\" + st.KaiinNo + "_log";
     if (ArchiveFiles("a -n " + base + files) != 0) {
-      Log(tag, "圧縮に失敗しました。");
+      LogError(tag, "圧縮に失敗しました。");
       return;
     }
     ConfigureUpload(ftp);
     ftp.OpenSession();
     if (ftp.hFTP() == 0) {
-      Log(tag, "FTPサーバに接続できませんでした");
+      LogError(tag, "FTPサーバに接続できませんでした");
       return;
     }
     if (ftp.PutFile(base + ".lzh", "logs/" + st.KaiinNo + "_log.lzh", 0) == 0) {
-      Log(tag, "送信できませんでした");
+      LogError(tag, "送信できませんでした");
     }
     ftp.CloseSession();
     platform::Kill(base + ".lzh");
     if (fso.FileExists(kQorinErrCopy)) platform::Kill(kQorinErrCopy);
   } catch (...) {
-    Log(tag, platform::CaughtError().Description());
+    LogError(tag, platform::CaughtError().Description());
   }
 }
 
@@ -88,7 +82,7 @@ void ErrLogDel() {
       if (fso.FileExists(log)) fso.DeleteFile(log);
     }
   } catch (...) {
-    Log("(ErrLogDel):", platform::CaughtError().Description());
+    LogError("ErrLogDel", platform::CaughtError().Description());
   }
 }
 

@@ -5,7 +5,6 @@
 #include "common/log.h"
 #include "platform/create_process.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 #include "platform/process_list.h"
 
 namespace varnel {
@@ -23,9 +22,7 @@ std::int16_t ExeWakeEnd(const std::string& name) {
   try {
     processes = platform::ProcessList();
   } catch (...) {
-    std::string line =
-        platform::ExeName() + "(ExeWakeEnd):" + platform::CaughtError().Description();
-    ErrLogOut(line, "YES");
+    LogError("ExeWakeEnd", platform::CaughtError().Description());
     return 0;
   }
   for (const platform::ProcessEntry& process : processes) {

@@ -2,7 +2,6 @@
 
 #include "common/log.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 
 namespace varnel {
 
@@ -20,9 +19,7 @@ platform::Variant FtpConnect(Drovik& ftp, const std::string& host, const std::st
     }
     return platform::Variant(false);
   } catch (...) {
-    std::string line =
-        platform::ExeName() + "(FtpConnect):" + platform::CaughtError().Description();
-    ErrLogOut(line, "YES");
+    LogError("FtpConnect", platform::CaughtError().Description());
     return platform::Variant();
   }
 }

@@ -5,7 +5,6 @@
 #include "common/state.h"
 #include "platform/db/recordset.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 
 namespace varnel {
 namespace {
@@ -15,9 +14,8 @@ std::string StatusQuery(const std::string& process_name) {
          SqlQuote(process_name) + "'" + " ;";
 }
 
-void LogFailure(const char* tag) {
-  std::string line = platform::ExeName() + tag + platform::CaughtError().Description();
-  ErrLogOut(line, "YES");
+void LogFailure(const char* procedure) {
+  LogError(procedure, platform::CaughtError().Description());
 }
 
 }  // namespace
@@ -28,7 +26,7 @@ std::string HaitaGet(const std::string& process_name) {
     platform::db::Recordset rs = State().CnMdb.Execute(StatusQuery(process_name));
     if (rs.RecordCount() > 0 && !rs("状況区分").IsNull()) status = rs("状況区分").ToText();
   } catch (...) {
-    LogFailure("(HaitaGet):");
+    LogFailure("HaitaGet");
   }
   return status;
 }
@@ -47,7 +45,7 @@ void HaitaSet(const std::string& process_name, const std::string& status) {
     }
     cn.Execute(sql);
   } catch (...) {
-    LogFailure("(HaitaSet):");
+    LogFailure("HaitaSet");
   }
 }
 

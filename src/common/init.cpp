@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "config/endpoints.h"
 #include "common/log.h"
 #include "common/mdb_connect.h"
 #include "common/msde_connect.h"
 #include "common/state.h"
 #include "common/t_hensu_get.h"
+#include "config/endpoints.h"
 #include "platform/db/provider_binding.h"
 #include "platform/error.h"
 #include "platform/paths.h"
@@ -85,8 +85,7 @@ std::int16_t Init() {
       } catch (...) {
       }
     }
-    std::string line = platform::ExeName() + "(Init):" + e.Description();
-    ErrLogOut(line, "YES");
+    LogError("Init", e.Description());
     return -1;
   }
 }

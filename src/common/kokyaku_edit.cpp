@@ -8,7 +8,6 @@
 #include "platform/db/connection.h"
 #include "platform/error.h"
 #include "platform/message_pump.h"
-#include "platform/paths.h"
 
 namespace varnel {
 namespace {
@@ -112,8 +111,7 @@ int KokyakuEdit(const platform::Variant& number) {
       } catch (...) {
       }
     }
-    std::string line = platform::ExeName() + "(KokyakuEdit):" + e.Description();
-    ErrLogOut(line, "YES");
+    LogError("KokyakuEdit", e.Description());
     return 0;
   }
 }

@@ -4,6 +4,7 @@
 #include "common/sql_quote.h"
 #include "common/state.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "platform/regional.h"
 #include "platform/utf8.h"
 #include "platform/version_info.h"
@@ -14,6 +15,12 @@ namespace {
 void RemoveAll(std::string& text, char c) { std::erase(text, c); }
 
 }  // namespace
+
+void LogError(std::string_view procedure, std::string_view message, const char* flag) {
+  std::string line = platform::ExeName();
+  line.append("(").append(procedure).append("):").append(message);
+  ErrLogOut(line, flag);
+}
 
 std::string SqlStrConv(std::string& text) {
   std::string doubled;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/variant.h"
 
@@ -10,6 +11,11 @@ namespace varnel {
 // Appends the stamped line to err.log in the program folder and offers it to
 // the central log table on CnSql. On return `text` holds the line as written.
 void ErrLogOut(std::string& text, const platform::Variant& flag);
+
+// Logs a failure in the module's form: the executable's name, the
+// procedure's tag and the message ("Kelvar(MdbConnect):" + message), through
+// ErrLogOut (with "YES" unless the caller passes its own flag).
+void LogError(std::string_view procedure, std::string_view message, const char* flag = "YES");
 
 // Doubles apostrophes and removes NUL, CR and LF, in place; returns the result.
 std::string SqlStrConv(std::string& text);

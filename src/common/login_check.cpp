@@ -1,14 +1,13 @@
 #include "common/login_check.h"
 
-#include "config/credentials.h"
-#include "config/endpoints.h"
 #include "common/log.h"
 #include "common/sql_connect.h"
 #include "common/sql_quote.h"
 #include "common/state.h"
+#include "config/credentials.h"
+#include "config/endpoints.h"
 #include "platform/db/recordset.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 #include "platform/private_profile.h"
 #include "platform/utf8.h"
 
@@ -74,8 +73,7 @@ std::int16_t LoginCheck(std::string& server_name, std::string& db_name) {
   } catch (...) {
     const platform::Error error = platform::CaughtError();
     if (rs.State() == platform::db::adStateOpen) rs.Close();
-    std::string line = platform::ExeName() + "(LoginCheck):" + error.Description();
-    ErrLogOut(line, "YES");
+    LogError("LoginCheck", error.Description());
     // Left open, CnSql would make every later SqlConnect fail.
     try {
       if (st.CnSql.State() == platform::db::adStateOpen) st.CnSql.Close();

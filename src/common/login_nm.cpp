@@ -3,7 +3,6 @@
 #include "common/log.h"
 #include "platform/computer_name.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 
 namespace varnel {
 
@@ -11,8 +10,7 @@ std::string LoginNm() {
   try {
     return platform::UserName();
   } catch (...) {
-    std::string line = platform::ExeName() + "(LoginNm):" + platform::CaughtError().Description();
-    ErrLogOut(line, "YES");
+    LogError("LoginNm", platform::CaughtError().Description());
     return "";
   }
 }

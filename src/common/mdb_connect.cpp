@@ -4,7 +4,6 @@
 #include "common/log.h"
 #include "common/state.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 
 namespace varnel {
 namespace {
@@ -12,17 +11,16 @@ namespace {
 constexpr const char* kRewriteConnectionString =
     "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=c:\\front\\rewrite\\rewrite.mdb;";
 
-// Opens `cn` with a client-side cursor; on failure logs under `tag` and
+// Opens `cn` with a client-side cursor; on failure logs for `procedure` and
 // returns false. A failure to write the log reaches the caller.
-bool OpenLogged(platform::db::Connection& cn, const char* tag, std::string (*connection_string)()) {
+bool OpenLogged(platform::db::Connection& cn, const char* procedure,
+                std::string (*connection_string)()) {
   try {
     cn.Open(connection_string(), "", "", -1);
     cn.SetCursorLocation(platform::db::adUseClient);
     return true;
   } catch (...) {
-    platform::Error e = platform::CaughtError();
-    std::string text = platform::ExeName() + tag + e.Description();
-    ErrLogOut(text, "YES");
+    LogError(procedure, platform::CaughtError().Description());
     return false;
   }
 }
@@ -33,21 +31,21 @@ std::string RewriteDatabase() { return kRewriteConnectionString; }
 }  // namespace
 
 platform::Variant MdbConnect() {
-  return OpenLogged(State().CnMdb, "(MdbConnect):", LocalDatabase) ? 0 : -1;
+  return OpenLogged(State().CnMdb, "MdbConnect", LocalDatabase) ? 0 : -1;
 }
 
 platform::Variant MdbConnect2() {
-  return OpenLogged(State().CnMdb2, "(MdbConnect2):", LocalDatabase) ? 0 : -1;
+  return OpenLogged(State().CnMdb2, "MdbConnect2", LocalDatabase) ? 0 : -1;
 }
 
 platform::Variant MdbConnect3() {
-  return OpenLogged(State().CnRewrite, "(MdbConnect3):", RewriteDatabase) ? 0 : -1;
+  return OpenLogged(State().CnRewrite, "MdbConnect3", RewriteDatabase) ? 0 : -1;
 }
 
 int MdbConnect_pwd(std::unique_ptr<platform::db::Connection>& connection,
                    const platform::Variant&) {
   connection = std::make_unique<platform::db::Connection>();
-  return OpenLogged(*connection, "(MdbConnect_pwd):", LocalDatabase) ? -1 : 0;
+  return OpenLogged(*connection, "MdbConnect_pwd", LocalDatabase) ? -1 : 0;
 }
 
 }  // namespace varnel

@@ -7,7 +7,6 @@
 #include "common/upload_support.h"
 #include "platform/error.h"
 #include "platform/file_statements.h"
-#include "platform/paths.h"
 
 namespace varnel {
 namespace {
@@ -17,44 +16,39 @@ constexpr char kBorkelDat[] = "c:\\front\\data\\borkel.dat";
 constexpr char kTervin[] = "c:\\front\\data\\m_tervin97.bak";
 constexpr char kTervin2[] = "c:\\front\\data\\m_tervin97_2.bak";
 
-void Log(const std::string& tag, const std::string& message) {
-  std::string line = platform::ExeName() + tag + message;
-  ErrLogOut(line, "YES");
-}
-
 }  // namespace
 
 void MDBDataSend(Drovik& ftp) {
-  const char* tag = "(MDBDataSend):";
+  const char* tag = "MDBDataSend";
   try {
     const CommonState& st = State();
     RequirePlainMemberNumber(st.KaiinNo);
     ConfigureUpload(ftp);
     ftp.OpenSession();
     if (ftp.hFTP() == 0) {
-      Log(tag, "FTPサーバに接続できませんでした");
+      LogError(tag, "FTPサーバに接続できませんでした");
       return;
     }
     if (!st.SvDb.empty()) {
       if (ftp.PutFile(kBorkelDat, "Bak/" + st.KaiinNo + ".dat", 0) == 0) {
-        Log(tag, "送信できませんでした(borkel.dat)");
+        LogError(tag, "送信できませんでした(borkel.dat)");
       }
     } else {
       if (ftp.PutFile(kTervin, "Bak/" + st.KaiinNo + ".mdb", 0) == 0) {
-        Log(tag, "送信できませんでした(m_tervin97.bak)");
+        LogError(tag, "送信できませんでした(m_tervin97.bak)");
       }
       if (ftp.PutFile(kTervin2, "Bak/" + st.KaiinNo + "_2.mdb", 0) == 0) {
-        Log(tag, "送信できませんでした(m_tervin97_2.bak)");
+        LogError(tag, "送信できませんでした(m_tervin97_2.bak)");
       }
     }
     ftp.CloseSession();
   } catch (...) {
-    Log(tag, platform::CaughtError().Description());
+    LogError(tag, platform::CaughtError().Description());
   }
 }
 
 void MDBDataSend_LZH(Drovik& ftp) {
-  const char* tag = "(MDBDataSend_LZH):";
+  const char* tag = "MDBDataSend_LZH";
   try {
     const CommonState& st = State();
     RequirePlainMemberNumber(st.KaiinNo);
@@ -63,21 +57,21 @@ void MDBDataSend_LZH(Drovik& ftp) {
     const std::string files = !st.SvDb.empty() ? std::string(" ") + kBorkelDat
                                                : std::string(" ") + kTervin + " " + kTervin2;
     if (ArchiveFiles("a -n " + base + files) != 0) {
-      Log(tag, "圧縮に失敗しました。");
+      LogError(tag, "圧縮に失敗しました。");
       return;
     }
     ConfigureUpload(ftp);
     ftp.OpenSession();
     if (ftp.hFTP() == 0) {
-      Log(tag, "FTPサーバに接続できませんでした");
+      LogError(tag, "FTPサーバに接続できませんでした");
       return;
     }
     if (ftp.PutFile(base + ".lzh", "Bak/" + st.KaiinNo + ".lzh", 0) == 0) {
-      Log(tag, "送信できませんでした");
+      LogError(tag, "送信できませんでした");
     }
     ftp.CloseSession();
   } catch (...) {
-    Log(tag, platform::CaughtError().Description());
+    LogError(tag, platform::CaughtError().Description());
   }
 }
 

@@ -3,13 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "config/credentials.h"
 #include "common/log.h"
 #include "common/sql_quote.h"
 #include "common/state.h"
+#include "config/credentials.h"
 #include "platform/db/connection_string.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 #include "platform/utf8.h"
 
 namespace varnel {
@@ -67,11 +66,6 @@ std::string InStoreConnectionString(const std::string& address) {
          "Network Address=" + ConnectionStringValue(address) + ";";
 }
 
-void Log(const std::string& message) {
-  std::string line = platform::ExeName() + "(MsdeConnect):" + message;
-  ErrLogOut(line, "YES");
-}
-
 }  // namespace
 
 Variant MsdeConnect() {
@@ -91,15 +85,15 @@ Variant MsdeConnect() {
       } catch (...) {
         platform::Error e = platform::CaughtError();
         if (e.Number() != platform::kEFail) {
-          Log(e.Description() + " " + sql + " " + marker);
+          LogError("MsdeConnect", e.Description() + " " + sql + " " + marker);
           throw Failed{};
         }
         if (retries == kRetryLimit) {
-          Log("DB接続ﾄﾗｲ失敗");
+          LogError("MsdeConnect", "DB接続ﾄﾗｲ失敗");
           throw Failed{};
         }
         ++retries;
-        Log("DB接続ﾄﾗｲ " + std::to_string(retries) + " 回");
+        LogError("MsdeConnect", "DB接続ﾄﾗｲ " + std::to_string(retries) + " 回");
       }
     }
   };

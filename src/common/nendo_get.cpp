@@ -10,7 +10,6 @@
 #include "platform/db/recordset.h"
 #include "platform/error.h"
 #include "platform/message_pump.h"
-#include "platform/paths.h"
 #include "platform/regional.h"
 #include "platform/variant.h"
 
@@ -95,11 +94,10 @@ std::int16_t NendoGet(std::string& nendo) {
       // A range with gaps (last day before first day, or shorter than a year
       // and missing the date) never matches: give up rather than spin.
       if (shifts >= kNendoMaxShifts) {
-        std::string line = platform::ExeName() + "(NendoGet):" + "処理日 " + processing +
-                           " を含む年度が " + std::to_string(kNendoMaxShifts) +
-                           " 年以内に見つかりません(年度開始日 " + first_day + "、年度終了日 " +
-                           last_day + ")";
-        ErrLogOut(line, "YES");
+        LogError("NendoGet", "処理日 " + processing + " を含む年度が " +
+                                 std::to_string(kNendoMaxShifts) +
+                                 " 年以内に見つかりません(年度開始日 " + first_day +
+                                 "、年度終了日 " + last_day + ")");
         return 0;
       }
       platform::DoEvents();
@@ -107,8 +105,7 @@ std::int16_t NendoGet(std::string& nendo) {
     nendo = NumberText(LeadingNumber(stored_year) + n);
     return -1;
   } catch (...) {
-    std::string line = platform::ExeName() + "(NendoGet):" + platform::CaughtError().Description();
-    ErrLogOut(line, "YES");
+    LogError("NendoGet", platform::CaughtError().Description());
     return 0;
   }
 }

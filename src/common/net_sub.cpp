@@ -8,17 +8,9 @@
 #include "platform/ansi_codepage.h"
 #include "platform/error.h"
 #include "platform/iphlpapi.h"
-#include "platform/paths.h"
 
 namespace varnel {
-namespace {
-
-void Log(const std::string& text) {
-  std::string line = platform::ExeName() + text;
-  ErrLogOut(line, "YES");
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string HexAddressGet(std::span<const std::uint8_t> bytes, long count) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -55,14 +47,14 @@ void NetSub() {
       s.MacAddress = HexAddressGet(first.Address, first.AddressLength);
       s.IpAddress = ByteStrGet(first.IpAddress);
     } else if (code == platform::kErrorInvalidParameter) {
-      Log("(NetSub):出力バッファへのアクセスが許可されていないか、パラメータが不正です");
+      LogError("NetSub", "出力バッファへのアクセスが許可されていないか、パラメータが不正です");
     } else if (code == platform::kErrorNoData) {
-      Log("(NetSub):このコンピュータにはアダプタ情報が存在しません");
+      LogError("NetSub", "このコンピュータにはアダプタ情報が存在しません");
     } else if (code == platform::kErrorNotSupported) {
-      Log("(NetSub):このバージョンのOSでこの機能はサポートされていません");
+      LogError("NetSub", "このバージョンのOSでこの機能はサポートされていません");
     }
   } catch (...) {
-    Log("(NetSub):" + platform::CaughtError().Description());
+    LogError("NetSub", platform::CaughtError().Description());
   }
 }
 

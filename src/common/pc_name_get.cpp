@@ -3,7 +3,6 @@
 #include "common/log.h"
 #include "platform/computer_name.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 
 namespace varnel {
 
@@ -11,8 +10,7 @@ std::string PcNameGet() {
   try {
     return platform::ComputerName();
   } catch (...) {
-    std::string line = platform::ExeName() + "(PcNameGet):" + platform::CaughtError().Description();
-    ErrLogOut(line, "YES");
+    LogError("PcNameGet", platform::CaughtError().Description());
     return "";
   }
 }

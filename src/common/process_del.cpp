@@ -5,7 +5,6 @@
 #include "platform/enum_windows.h"
 #include "platform/error.h"
 #include "platform/get_window_text.h"
-#include "platform/paths.h"
 #include "platform/post_message.h"
 
 namespace varnel {
@@ -20,9 +19,7 @@ int ProcessDel(const platform::Variant&, const std::string& title) {
     }
     return -1;
   } catch (...) {
-    std::string line =
-        platform::ExeName() + "(ProcessDel):" + platform::CaughtError().Description();
-    ErrLogOut(line, "NO");
+    LogError("ProcessDel", platform::CaughtError().Description(), "NO");
     return 0;
   }
 }

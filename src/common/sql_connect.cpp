@@ -5,7 +5,6 @@
 #include "platform/db/connection.h"
 #include "platform/db/connection_string.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 
 namespace varnel {
 namespace {
@@ -35,9 +34,7 @@ int SqlConnect(const std::string& address, const std::string& login, const std::
     return 0;
   } catch (...) {
     // The connection string holds the password: only the address is logged.
-    std::string line = platform::ExeName() + "(SqlConnect):" + address + " " +
-                       platform::CaughtError().Description();
-    ErrLogOut(line, "YES");
+    LogError("SqlConnect", address + " " + platform::CaughtError().Description());
     return -1;
   }
 }
@@ -51,9 +48,7 @@ std::int16_t SqlConnect2(const std::string& address, const std::string& login,
     cn.SetCursorLocation(platform::db::adUseClient);
     return -1;
   } catch (...) {
-    std::string line =
-        platform::ExeName() + "(SqlConnect):" + platform::CaughtError().Description();
-    ErrLogOut(line, "YES");
+    LogError("SqlConnect", platform::CaughtError().Description());
     return 0;
   }
 }

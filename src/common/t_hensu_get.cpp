@@ -4,7 +4,6 @@
 #include "common/sql_quote.h"
 #include "common/state.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 
 namespace varnel {
 
@@ -22,9 +21,7 @@ platform::Variant T_HensuGet(const std::string& code, std::string& value) {
     return platform::Variant(true);
   } catch (...) {
     value.clear();
-    std::string line =
-        platform::ExeName() + "(T_HensuGet):" + platform::CaughtError().Description();
-    ErrLogOut(line, "YES");
+    LogError("T_HensuGet", platform::CaughtError().Description());
     return platform::Variant(false);
   }
 }

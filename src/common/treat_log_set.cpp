@@ -5,7 +5,6 @@
 #include "common/state.h"
 #include "platform/db/recordset.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 
 namespace varnel {
 
@@ -27,9 +26,7 @@ std::string TreatLogSet(const std::string& step_name) {
     }
     st.CnSql.Execute(sql);
   } catch (...) {
-    std::string line =
-        platform::ExeName() + "(TreatLogSet):" + platform::CaughtError().Description();
-    ErrLogOut(line, "YES");
+    LogError("TreatLogSet", platform::CaughtError().Description());
   }
   return "";
 }

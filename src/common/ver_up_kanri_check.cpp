@@ -5,7 +5,6 @@
 #include "common/ver_up_row.h"
 #include "platform/db/recordset.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 
 namespace varnel {
 namespace {
@@ -44,9 +43,7 @@ std::string VerUpKanriCheck(const std::string& kind) {
     const platform::Variant& flag = rs(column);
     return flag.IsNull() ? "0" : flag.ToText();
   } catch (...) {
-    std::string line =
-        platform::ExeName() + "(VerUpKanriCheck):" + platform::CaughtError().Description();
-    ErrLogOut(line, "YES");
+    LogError("VerUpKanriCheck", platform::CaughtError().Description());
     return "";
   }
 }

@@ -7,7 +7,6 @@
 #include "common/state.h"
 #include "platform/clock.h"
 #include "platform/error.h"
-#include "platform/paths.h"
 #include "platform/regional.h"
 
 namespace varnel {
@@ -68,10 +67,9 @@ platform::Variant CollectMain() {
     close_local();
     return platform::Variant(0);
   } catch (...) {
-    std::string line =
-        platform::ExeName() + "(CollectMain):" + platform::CaughtError().Description() + sql;
+    std::string description = platform::CaughtError().Description();
     close_local();
-    ErrLogOut(line, "YES");
+    LogError("CollectMain", description + sql);
     return platform::Variant(-1);
   }
 }

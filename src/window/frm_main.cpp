@@ -13,7 +13,6 @@
 #include "common/init.h"
 #include "common/log.h"
 #include "platform/message_pump.h"
-#include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "release/release_treat.h"
 #include "window/interval_timer.h"
@@ -105,8 +104,7 @@ bool frmMain::Form_Load() {
     return false;
   }
   if (std::string problem = varnel::platform::InstanceLockProblem(); !problem.empty()) {
-    std::string line = varnel::platform::ExeName() + "(Form_Load):" + problem;
-    varnel::ErrLogOut(line, "YES");
+    varnel::LogError("Form_Load", problem);
   }
   varnel::Init();
   return true;
