@@ -8,6 +8,7 @@
 #include "config/credentials.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "support/raised_error.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -15,16 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <typename F>
-platform::Error ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const platform::Error& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no error raised";
-  return platform::Error(0, "", "none");
-}
+using testing::ErrorOf;
 
 TEST(ExtRemoveTest, CutsAtTheLastDot) {
   struct Case {

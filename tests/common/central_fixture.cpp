@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "config/credentials.h"
 #include "common/state.h"
-#include "platform/ansi_codepage.h"
+#include "config/credentials.h"
 #include "platform/clock.h"
 #include "platform/message_pump.h"
 #include "platform/paths.h"
+#include "support/err_log.h"
 
 namespace varnel::testing {
 namespace {
@@ -49,18 +49,7 @@ void CentralTest::OpenLocal() {
   State().CnMdb.Open(LocalConnectionString(LocalDatabase()));
 }
 
-std::vector<std::string> CentralTest::LogLines() {
-  const std::string text = platform::FromAnsi(ReadFileBytes(ErrLog()));
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+std::vector<std::string> CentralTest::LogLines() { return ErrLogLines(platform::ProgramFolder()); }
 
 std::vector<std::string> CentralTest::LogLinesWith(const std::string& text) {
   std::vector<std::string> found;

@@ -9,7 +9,9 @@
 #include "platform/error.h"
 #include "platform/message_pump.h"
 #include "platform/paths.h"
+#include "support/err_log.h"
 #include "support/fake_ras_dial.h"
+#include "support/raised_error.h"
 #include "support/store_fixture.h"
 
 namespace varnel {
@@ -118,12 +120,7 @@ TEST_F(DialSetTest, ErrorsGoToTheCaller) {
   EXPECT_EQ(dial_->dials.size(), 1u);
   // No component was created at start-up.
   State().RasDial.reset();
-  try {
-    DialSet(window_);
-    ADD_FAILURE() << "no error";
-  } catch (const platform::Error& e) {
-    EXPECT_EQ(e.Number(), 91);
-  }
+  EXPECT_EQ(testing::ErrorOf([&] { DialSet(window_); }).Number(), 91);
   EXPECT_TRUE(Log().empty());
 }
 

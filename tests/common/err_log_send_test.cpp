@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "config/credentials.h"
 #include "common/state.h"
+#include "config/credentials.h"
 #include "platform/paths.h"
 #include "support/file_modes.h"
 #include "support/lzh_readers.h"

@@ -7,6 +7,8 @@
 #include "common/state.h"
 #include "platform/paths.h"
 #include "platform/ras_dial.h"
+#include "support/err_log.h"
+#include "support/loopback_ports.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"

@@ -11,6 +11,7 @@
 #include "platform/message_pump.h"
 #include "platform/paths.h"
 #include "support/customer_master.h"
+#include "support/err_log.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
 

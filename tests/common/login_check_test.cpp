@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "central_fixture.h"
-#include "config/credentials.h"
 #include "common/sql_connect.h"
 #include "common/state.h"
+#include "config/credentials.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
 #include "platform/private_profile.h"
+#include "support/loopback_ports.h"
 
 namespace varnel::testing {
 namespace {

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "config/credentials.h"
 #include "common/state.h"
+#include "config/credentials.h"
 #include "platform/db/ado_errors.h"
 #include "platform/db/odbc_error.h"
 #include "platform/paths.h"
+#include "support/err_log.h"
+#include "support/loopback_ports.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
 #include "support/tds_server.h"

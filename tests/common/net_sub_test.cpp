@@ -7,6 +7,8 @@
 #include "platform/error.h"
 #include "platform/iphlpapi.h"
 #include "platform/paths.h"
+#include "support/err_log.h"
+#include "support/raised_error.h"
 #include "support/store_fixture.h"
 
 namespace varnel {
@@ -55,12 +57,8 @@ TEST(ByteStrGetTest, AnsiTextUpToTheFirstNul) {
   EXPECT_EQ(ByteStrGet(bytes(std::string("192.0.2.10\0\0\0\0\0\0", 16))), "192.0.2.10");
   EXPECT_EQ(ByteStrGet(bytes(std::string("\x83\x65\x83\x58\x83\x67\0x", 8))), "テスト");
   EXPECT_EQ(ByteStrGet(bytes(std::string("\0", 1))), "");
-  try {
-    ByteStrGet(bytes("no end"));
-    ADD_FAILURE() << "no error without a NUL";
-  } catch (const platform::Error& e) {
-    EXPECT_EQ(e.Number(), platform::kErrInvalidCall);
-  }
+  EXPECT_EQ(testing::ErrorOf([&] { ByteStrGet(bytes("no end")); }).Number(),
+            platform::kErrInvalidCall);
 }
 
 TEST_F(NetSubTest, TextsDescribeTheFirstAdapter) {

@@ -8,6 +8,7 @@
 
 #include "common/state.h"
 #include "platform/paths.h"
+#include "support/err_log.h"
 #include "support/store_fixture.h"
 #include "window_programs.h"
 

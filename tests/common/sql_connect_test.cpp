@@ -6,6 +6,7 @@
 #include "common/state.h"
 #include "platform/db/connection.h"
 #include "platform/paths.h"
+#include "support/loopback_ports.h"
 
 namespace varnel::testing {
 namespace {

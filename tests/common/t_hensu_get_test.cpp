@@ -5,6 +5,7 @@
 
 #include "common/state.h"
 #include "platform/paths.h"
+#include "support/err_log.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
 

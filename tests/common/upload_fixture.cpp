@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/paths.h"
+#include "support/err_log.h"
 #include "support/store_fixture.h"
 
 namespace varnel::testing {

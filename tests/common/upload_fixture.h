@@ -11,7 +11,9 @@
 
 #include "common/state.h"
 #include "ftp/drovik.h"
-#include "ftp/ftp_test_servers.h"
+#include "support/ftp_test_servers.h"
+#include "support/loopback_ports.h"
+#include "support/odbc_fixture.h"
 #include "support/temp_dir.h"
 
 namespace varnel::testing {
@@ -37,10 +39,11 @@ class UploadTest : public ::testing::Test {
   std::vector<std::string> Logged() const;
   void ClearLog() const;
   // Stores a port on which connections are refused.
-  void RefuseConnections() { varnel::State().FtpPort = std::to_string(closed_.port()); }
+  void RefuseConnections() {
+    varnel::State().FtpPort = std::to_string(testing::ClosedLoopbackPort());
+  }
 
   PyFtpServer server_;
-  ClosedPort closed_;
   Drovik ftp_;
 
  private:

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "central_fixture.h"
-#include "config/credentials.h"
 #include "common/sql_connect.h"
 #include "common/state.h"
+#include "config/credentials.h"
 #include "platform/db/connection.h"
 #include "version_table_fixture.h"
 

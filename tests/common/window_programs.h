@@ -12,7 +12,7 @@
 
 #include "platform/window_handle.h"
 #include "support/temp_dir.h"
-#include "x_session.h"
+#include "support/x_session.h"
 
 namespace varnel::testing {
 

@@ -28,11 +28,12 @@
 #include <utility>
 #include <vector>
 
-#include "ftp/ftp_test_servers.h"
 #include "platform/ansi_codepage.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/wininet/ftp_transport.h"
+#include "support/ftp_test_servers.h"
+#include "support/loopback_ports.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -44,7 +45,6 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
-using varnel::testing::ClosedPort;
 using varnel::testing::kFtpPassword;
 using varnel::testing::kFtpUser;
 using varnel::testing::PyFtpServer;
@@ -221,7 +221,7 @@ TEST_F(DrovikTest, OneControlConnectionServesTheWholeSession) {
 }
 
 TEST_F(DrovikTest, LoginFailuresLeaveNoConnection) {
-  ClosedPort closed;
+  const int closed = varnel::testing::ClosedLoopbackPort();
   SilentListener silent;
   struct Case {
     const char* name;
@@ -232,7 +232,7 @@ TEST_F(DrovikTest, LoginFailuresLeaveNoConnection) {
     std::string text_start;
   } cases[] = {
       {"wrong password", "wrong", server.port(), platform::kDefaultTimeoutMs, 12003, "530 "},
-      {"closed port", kFtpPassword, closed.port(), platform::kDefaultTimeoutMs, 12029, kNoText},
+      {"closed port", kFtpPassword, closed, platform::kDefaultTimeoutMs, 12029, kNoText},
       {"silent server", kFtpPassword, silent.port(), 300, 12002, kNoText},
   };
   for (const auto& c : cases) {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ftp/drovik.h"
-#include "ftp/ftp_test_servers.h"
 #include "platform/clock.h"
+#include "support/ftp_test_servers.h"
 #include "support/temp_dir.h"
 
 namespace varnel {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "support/raised_error.h"
 
 namespace varnel::platform {
 namespace {
@@ -31,12 +32,7 @@ TEST(Currency, ReadsAndWritesDecimalText) {
 
 template <typename F>
 long ErrorNumberOf(F f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.Number();
-  }
-  return 0;
+  return varnel::testing::ErrorOf(f).Number();
 }
 
 TEST(Currency, RaisesOnBadTextAndOverflow) {

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "support/command_output.h"
+#include "support/child_process.h"
 
 namespace varnel::platform {
 namespace {

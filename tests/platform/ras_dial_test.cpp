@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/error.h"
+#include "support/raised_error.h"
 #include "support/temp_dir.h"
 
 namespace varnel::platform {
@@ -44,13 +45,9 @@ TEST(RasDialTest, CreationFailsWith429WhenTheComponentIsMissing) {
     SCOPED_TRACE(c.what);
     PathScope path(empty.str());
     c.arrange();
-    try {
-      CreateRasDial();
-      ADD_FAILURE() << "created";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.Number(), 429);
-      EXPECT_EQ(e.Description(), "ActiveX コンポーネントはオブジェクトを作成できません。");
-    }
+    Error e = varnel::testing::ErrorOf([] { CreateRasDial(); });
+    EXPECT_EQ(e.Number(), 429);
+    EXPECT_EQ(e.Description(), "ActiveX コンポーネントはオブジェクトを作成できません。");
     SetRasDialFactory(nullptr);
   }
 }

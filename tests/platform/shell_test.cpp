@@ -14,6 +14,7 @@
 #include "platform/create_process.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "support/raised_error.h"
 #include "support/temp_dir.h"
 
 namespace varnel::platform {
@@ -76,20 +77,12 @@ TEST_F(ShellTest, StartsTheProgramDetachedFromThisProcess) {
 }
 
 TEST_F(ShellTest, AFileThatCannotRunRaises) {
-  try {
-    Shell((dir_ / "missing").string());
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.Number(), kErrFileNotFound);
-  }
+  EXPECT_EQ(varnel::testing::ErrorOf([&] { Shell((dir_ / "missing").string()); }).Number(),
+            kErrFileNotFound);
   WriteFileBytes(dir_ / "not-a-program", "data");
   fs::permissions(dir_ / "not-a-program", fs::perms::owner_read | fs::perms::owner_write);
-  try {
-    Shell((dir_ / "not-a-program").string());
-    ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.Number(), kErrPermissionDenied);
-  }
+  EXPECT_EQ(varnel::testing::ErrorOf([&] { Shell((dir_ / "not-a-program").string()); }).Number(),
+            kErrPermissionDenied);
 }
 
 }  // namespace

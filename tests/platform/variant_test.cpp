@@ -4,18 +4,12 @@
 
 #include "platform/error.h"
 #include "platform/regional.h"
+#include "support/raised_error.h"
 
 namespace varnel::platform {
 namespace {
 
-long ErrorNumberOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.Number();
-  }
-  return 0;
-}
+long ErrorNumberOf(const std::function<void()>& f) { return varnel::testing::ErrorOf(f).Number(); }
 
 TEST(Variant, NullIsNotEmptyText) {
   Variant null = Variant::Null();

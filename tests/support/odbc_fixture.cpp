@@ -121,22 +121,4 @@ void OdbcIni::AddFreeTdsSource(const std::string& name, const std::string& host,
          "\n\n");
 }
 
-int ClosedLoopbackPort() {
-  // The port stays bound (never listening) for the life of the process, so
-  // connections to it are refused and no other process can take it.
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) throw std::runtime_error("socket failed");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close(fd);
-    throw std::runtime_error("cannot bind a loopback port");
-  }
-  return ntohs(address.sin_port);
-}
-
 }  // namespace varnel::testing

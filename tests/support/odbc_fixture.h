@@ -44,7 +44,4 @@ class OdbcIni {
   bool had_previous_ = false;
 };
 
-// A loopback TCP port on which nothing listens.
-int ClosedLoopbackPort();
-
 }  // namespace varnel::testing

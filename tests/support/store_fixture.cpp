@@ -72,23 +72,4 @@ std::vector<std::string> RowsLeft(const std::filesystem::path& file, const std::
   return rows;
 }
 
-std::vector<std::string> ErrLogMessages(const std::string& program_folder) {
-  std::string text = platform::FromAnsi(ReadFileBytes(program_folder + "/err.log"));
-  std::vector<std::string> messages;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    std::size_t stamp = line.find(") - ");
-    messages.push_back(stamp == std::string::npos ? line : line.substr(stamp + 4));
-    start = end + 2;
-  }
-  return messages;
-}
-
-void RemoveErrLog(const std::string& program_folder) {
-  std::filesystem::remove(program_folder + "/err.log");
-}
-
 }  // namespace varnel::testing

@@ -1,6 +1,6 @@
 // A shop for tests: the local database (an SQLite file at c:/front/Borkel.mdb
 // under the drive root) with its management record and store variables, the
-// float tables with rows around a given day, and the lines of err.log.
+// float tables with rows around a given day.
 #pragma once
 
 #include <filesystem>
@@ -32,10 +32,5 @@ void SeedFloatRows(const std::filesystem::path& file, platform::DateTime day,
                    const std::string& which = "both");
 // Registration dates left in a table, sorted.
 std::vector<std::string> RowsLeft(const std::filesystem::path& file, const std::string& table);
-
-// The messages of err.log in the program folder (the part after the stamp),
-// and removing it.
-std::vector<std::string> ErrLogMessages(const std::string& program_folder);
-void RemoveErrLog(const std::string& program_folder);
 
 }  // namespace varnel::testing

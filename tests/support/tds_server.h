@@ -47,19 +47,4 @@ class TdsServer {
   int port_ = 0;
 };
 
-// A loopback listener that accepts connections and never answers, for as
-// long as the object lives.
-class SilentListener {
- public:
-  SilentListener();
-  ~SilentListener();
-  SilentListener(const SilentListener&) = delete;
-  SilentListener& operator=(const SilentListener&) = delete;
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 }  // namespace varnel::testing

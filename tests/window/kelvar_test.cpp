@@ -10,7 +10,7 @@
 
 #include "support/odbc_fixture.h"
 #include "support/temp_dir.h"
-#include "x_session.h"
+#include "support/x_session.h"
 
 namespace varnel::testing {
 namespace {

@@ -111,5 +111,11 @@ TEST(OdbcErrorTest, DescriptionJoinsMessagesOnceWithoutSecrets) {
   }
 }
 
+TEST(RedactTest, HidesEveryOccurrenceOfEverySecret) {
+  EXPECT_EQ(Redact("login pw1 failed (pw1) for pw2", {"pw1", "", "pw2"}),
+            "login **** failed (****) for ****");
+  EXPECT_EQ(Redact("nothing", {}), "nothing");
+}
+
 }  // namespace
 }  // namespace varnel::platform::db

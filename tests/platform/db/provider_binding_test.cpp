@@ -1,43 +1,15 @@
-// Connection strings of the SQL Server form bound to FreeTDS, and values
-// quoted so that they read back whole.
+// Connection strings of the SQL Server form bound to FreeTDS.
 #include "platform/db/provider_binding.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/db/ado_errors.h"
-#include "platform/db/connection_string.h"
 #include "platform/error.h"
 #include "support/odbc_fixture.h"
+#include "support/raised_error.h"
 
 namespace varnel::platform::db {
 namespace {
-
-TEST(ConnectionStringValueTest, QuotesOnlyWhatWouldChangeTheString) {
-  struct Case {
-    std::string value, quoted;
-  } cases[] = {
-      {"5827", "5827"},
-      {"", ""},
-      {"127.0.0.1,1433", "127.0.0.1,1433"},
-      {"認証", "認証"},
-      {"it's", "it's"},
-      {"ab;cd", "\"ab;cd\""},
-      {"x;Initial Catalog=other", "\"x;Initial Catalog=other\""},
-      {" padded ", "\" padded \""},
-      {"\"quoted\"", "'\"quoted\"'"},
-      {"'single'", "\"'single'\""},
-      {"both\"'; ", "\"both\"\"'; \""},
-      {"{braced}", "\"{braced}\""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
-    EXPECT_EQ(ConnectionStringValue(c.value), c.quoted);
-    ConnectionAttributes back = ConnectionAttributes::Parse(
-        "Password=" + ConnectionStringValue(c.value) + ";Initial Catalog=borkelSQL;");
-    EXPECT_EQ(back.Get("Password"), c.value);
-    EXPECT_EQ(back.Get("Initial Catalog"), "borkelSQL");
-  }
-}
 
 OdbcTarget BindAddress(const std::string& address, const std::string& catalog = "borkelSQL") {
   return BindConnectionString("Provider=SQLOLEDB;Initial Catalog=" + catalog +
@@ -88,13 +60,9 @@ TEST(ProviderBindingTest, AMalformedPortIsAFaultOfTheConfiguration) {
   for (const std::string address : {"127.0.0.9,", "127.0.0.9,14x3", "127.0.0.9,70000",
                                     "127.0.0.9,1433;Initial Catalog=other"}) {
     SCOPED_TRACE(address);
-    try {
-      BindAddress("\"" + address + "\"");
-      ADD_FAILURE() << "bound";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.Number(), adErrProviderNotFound);
-      EXPECT_NE(e.Description().find(address), std::string::npos) << e.Description();
-    }
+    Error e = varnel::testing::ErrorOf([&] { BindAddress("\"" + address + "\""); });
+    EXPECT_EQ(e.Number(), adErrProviderNotFound);
+    EXPECT_NE(e.Description().find(address), std::string::npos) << e.Description();
   }
 }
 

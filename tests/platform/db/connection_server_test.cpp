@@ -13,7 +13,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/odbc_error.h"
 #include "platform/error.h"
+#include "support/loopback_ports.h"
 #include "support/odbc_fixture.h"
+#include "support/raised_error.h"
 #include "support/tds_server.h"
 #include "support/temp_dir.h"
 
@@ -37,13 +39,7 @@ std::string CentralString(const std::string& address, const std::string& catalog
 }
 
 Error OpenError(Connection& cn, const std::string& text) {
-  try {
-    cn.Open(text);
-  } catch (const Error& e) {
-    return e;
-  }
-  ADD_FAILURE() << "opened: " << text;
-  return Error(0, "", "none");
+  return varnel::testing::ErrorOf([&] { cn.Open(text); });
 }
 
 TEST(DataSourceTest, CatalogAliasOpensOneFilePerCatalog) {

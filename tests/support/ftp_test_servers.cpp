@@ -1,4 +1,4 @@
-#include "ftp/ftp_test_servers.h"
+#include "support/ftp_test_servers.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -211,10 +211,6 @@ VsftpdServer::VsftpdServer(const std::string& address, int port)
   }
   if (!process_) throw std::runtime_error("vsftpd did not start: " + ReadText(dir_ / "server.log"));
 }
-
-ClosedPort::ClosedPort() { fd_ = BindLoopback(port_, false); }
-
-ClosedPort::~ClosedPort() { ::close(fd_); }
 
 void SetFileTimeUtc(const fs::path& path, int year, int month, int day, int hour, int minute,
                     int second) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/tds_server.h"  // SilentListener, shared with the database tests
+#include "support/loopback_ports.h"
 #include "support/temp_dir.h"
 
 namespace varnel::testing {
@@ -76,19 +76,6 @@ class VsftpdServer {
   TempDir dir_;
   std::filesystem::path root_;
   std::unique_ptr<ServerProcess> process_;
-  int port_ = 0;
-};
-
-// A loopback port that is bound but not listening: connections to it are
-// refused for as long as the object lives.
-class ClosedPort {
- public:
-  ClosedPort();
-  ~ClosedPort();
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
   int port_ = 0;
 };
 

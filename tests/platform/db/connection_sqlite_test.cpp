@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/paths.h"
 #include "support/odbc_fixture.h"
+#include "support/raised_error.h"
 #include "support/temp_dir.h"
 
 namespace varnel::platform::db {
@@ -25,17 +26,7 @@ DateTime LocalNow() {
   return Now();
 }
 
-// The error an action raises; fails the test when it raises none.
-template <typename F>
-Error ErrorOf(F&& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no error raised";
-  return Error(0, "", "none");
-}
+using varnel::testing::ErrorOf;
 
 class SqliteConnectionTest : public ::testing::Test {
  protected:

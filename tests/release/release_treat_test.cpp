@@ -9,11 +9,12 @@
 #include <functional>
 #include <memory>
 
-#include "config/credentials.h"
 #include "common/init.h"
 #include "common/state.h"
+#include "config/credentials.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "support/err_log.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
 #include "support/tds_server.h"

@@ -1,5 +1,4 @@
-// PcNameGet, LoginNm and ExeWakeEnd against the machine itself: its host
-// name, the user the tests run as, and stand-in BorkelCTI processes.
+// ExeWakeEnd against stand-in BorkelCTI processes of the machine.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,10 +7,9 @@
 
 #include "borkel_cti_fixture.h"
 #include "common/exe_wake_end.h"
-#include "common/login_nm.h"
-#include "common/pc_name_get.h"
 #include "platform/paths.h"
 #include "support/child_process.h"
+#include "support/err_log.h"
 #include "support/store_fixture.h"
 #include "support/temp_dir.h"
 
@@ -20,23 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-class HostIdentityTest : public ::testing::Test {
+class ExeWakeEndTest : public ::testing::Test {
  protected:
   void SetUp() override { RemoveErrLog(platform::ProgramFolder()); }
   static std::vector<std::string> Log() { return ErrLogMessages(platform::ProgramFolder()); }
-};
-
-TEST_F(HostIdentityTest, NamesAreTheHostAndTheProcessOwnerWhole) {
-  const std::string host = FirstLine(CommandOutput({"uname", "-n"}));
-  EXPECT_EQ(PcNameGet(), host);
-  EXPECT_EQ(LoginNm(), FirstLine(CommandOutput({"id", "-un"})));
-  EXPECT_TRUE(Log().empty());
-}
-
-class ExeWakeEndTest : public HostIdentityTest {
- protected:
   pid_t Run(const std::string& file_name) {
     fs::path program = dir_ / std::to_string(++count_) / file_name;
     InstallProgram(BorkelCtiStandIns::Program(1), program);

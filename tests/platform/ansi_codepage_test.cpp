@@ -1,9 +1,8 @@
+#include "platform/ansi_codepage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-#include "platform/ansi_codepage.h"
-#include "platform/utf8.h"
 
 namespace varnel::platform {
 namespace {
@@ -54,14 +53,6 @@ TEST(AnsiCodePage, EnvironmentChoosesTheCodePage) {
   EXPECT_EQ(ToAnsi("日"), "\xC6\xFC");
   unsetenv("VARNEL_CODEPAGE");
   EXPECT_EQ(ToAnsi("日"), "\x93\xFA");
-}
-
-TEST(Utf8, CountsAndCutsCharactersNotBytes) {
-  EXPECT_EQ(CharCount("会員番号abc"), 7u);
-  EXPECT_EQ(Left("会員番号abc", 2), "会員");
-  EXPECT_EQ(Right("会員番号abc", 4), "号abc");
-  EXPECT_EQ(Right("ab", 6), "ab");
-  EXPECT_EQ(Mid("会員番号", 2, 2), "員番");
 }
 
 }  // namespace
