@@ -94,8 +94,12 @@ std::string ConnectionAttributes::Get(std::string_view key) const {
 }
 
 OdbcConnectionString& OdbcConnectionString::Add(std::string_view key, std::string_view value) {
-  bool brace = value.find_first_of(";{}") != std::string_view::npos ||
-               (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+  // Braces where a reader could take the value for something else: a
+  // separator or brace inside, blanks at an end, a quote in front.
+  bool brace =
+      value.find_first_of(";{}") != std::string_view::npos ||
+      (!value.empty() && (value.front() == ' ' || value.back() == ' ' || value.front() == '\t' ||
+                          value.back() == '\t' || value.front() == '"' || value.front() == '\''));
   text_.append(key);
   text_.push_back('=');
   if (brace) {
