@@ -8,6 +8,7 @@
 #include "config/credentials.h"
 #include "platform/error.h"
 #include "platform/paths.h"
+#include "support/program_folder.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
 
@@ -41,15 +42,11 @@ class AccessLibTest : public ::testing::Test {
     front_ = platform::MapPath("c:/front");
     fs::remove_all(front_);
     fs::create_directories(front_);
-    previous_ = platform::ProgramFolder();
-    platform::OverrideProgramFolder(program_.str());
   }
-  void TearDown() override { platform::OverrideProgramFolder(previous_); }
   void Touch(const std::string& name) { varnel::testing::WriteFileBytes(front_ / name, ""); }
 
   fs::path front_;
-  std::string previous_;
-  varnel::testing::TempDir program_;
+  varnel::testing::ProgramFolder program_;
 };
 
 const std::string kTail = ";Persist Security Info=False;Jet OLEDB:Database Password=h2wqpn5m;";

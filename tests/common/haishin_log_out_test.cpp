@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "support/odbc_fixture.h"
+#include "support/program_folder.h"
 #include "support/temp_dir.h"
 
 namespace varnel {
@@ -26,22 +27,18 @@ const std::string kDateCp932 =
 class HaishinLogOutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = platform::ProgramFolder();
-    platform::OverrideProgramFolder(folder_.str());
     platform::OverrideExeName("BrontalPro");
     platform::SetClock([] { return platform::MakeDateTime(2024, 3, 5, 9, 7, 3); });
     ResetState();
   }
   void TearDown() override {
-    platform::OverrideProgramFolder(previous_);
     platform::OverrideExeName("");
     platform::ResetClock();
     ResetState();
   }
   fs::path Log() const { return folder_ / "Haishin.log"; }
 
-  std::string previous_;
-  testing::TempDir folder_;
+  testing::ProgramFolder folder_;
 };
 
 TEST_F(HaishinLogOutTest, WritesTheErrorLogLayoutToItsOwnFile) {

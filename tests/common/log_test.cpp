@@ -14,6 +14,7 @@
 #include "support/elf_fixture.h"
 #include "support/file_modes.h"
 #include "support/odbc_fixture.h"
+#include "support/program_folder.h"
 #include "support/tds_server.h"
 #include "support/temp_dir.h"
 
@@ -33,14 +34,11 @@ const std::string kDateCp932 =
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previous_ = platform::ProgramFolder();
-    platform::OverrideProgramFolder(folder_.str());
     platform::OverrideExeName("Kelvar");
     platform::SetClock([] { return platform::MakeDateTime(2024, 3, 5, 9, 7, 3); });
     ResetState();
   }
   void TearDown() override {
-    platform::OverrideProgramFolder(previous_);
     platform::OverrideExeName("");
     platform::ResetClock();
     ResetState();
@@ -50,8 +48,7 @@ class LogTest : public ::testing::Test {
   }
   fs::path Log() const { return folder_ / "err.log"; }
 
-  std::string previous_;
-  testing::TempDir folder_;
+  testing::ProgramFolder folder_;
 };
 
 TEST_F(LogTest, WritesTheStampedLineInTheCodePageWithCrLf) {

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "support/odbc_fixture.h"
+#include "support/program_folder.h"
 #include "support/tds_server.h"
 #include "support/temp_dir.h"
 
@@ -33,15 +34,12 @@ class MdbConnectTest : public ::testing::Test {
     front_ = platform::MapPath("c:/front");
     fs::remove_all(front_);
     fs::create_directories(front_);
-    previous_ = platform::ProgramFolder();
-    platform::OverrideProgramFolder(program_.str());
     platform::OverrideExeName("Kelvar");
     platform::SetClock([] { return platform::MakeDateTime(2024, 3, 5, 9, 7, 3); });
     ResetState();
   }
   void TearDown() override {
     ResetState();
-    platform::OverrideProgramFolder(previous_);
     platform::OverrideExeName("");
     platform::ResetClock();
   }
@@ -60,8 +58,7 @@ class MdbConnectTest : public ::testing::Test {
   }
 
   fs::path front_;
-  std::string previous_;
-  testing::TempDir program_;
+  testing::ProgramFolder program_;
 };
 
 TEST_F(MdbConnectTest, OpensTheFileFound) {

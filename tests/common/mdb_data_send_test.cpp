@@ -80,7 +80,7 @@ class MDBDataSendTest : public testing::UploadTest {
 
 TEST_F(MDBDataSendTest, SendsTheFilesOfTheShopsKindAsTheyAre) {
   PutDataFiles();
-  State().SvDb = "192.0.2.10";
+  State().SvDb = "127.0.0.10";
   MDBDataSend(ftp_);
   EXPECT_EQ(ReadFileBytes(Remote("Bak/0000012345.dat")), kDatBytes);
 
@@ -220,7 +220,7 @@ TEST_F(MDBDataSendLzhTest, SendsOneArchiveOfTheShopsFilesAndKeepsIt) {
 
 TEST_F(MDBDataSendLzhTest, WithAnInStoreServerTheArchiveHoldsTheDataFile) {
   PutDataFiles();
-  State().SvDb = "192.0.2.10";
+  State().SvDb = "127.0.0.10";
   MDBDataSend_LZH(ftp_);
   EXPECT_THAT(Logged(), IsEmpty());
   ExpectReadersSee(Remote("Bak/0000012345.lzh"), {{"borkel.dat", kDatBytes}});

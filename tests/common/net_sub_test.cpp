@@ -54,7 +54,7 @@ TEST(HexAddressGetTest, TwoUpperCaseDigitsPerByte) {
 
 TEST(ByteStrGetTest, AnsiTextUpToTheFirstNul) {
   auto bytes = [](const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
-  EXPECT_EQ(ByteStrGet(bytes(std::string("192.0.2.10\0\0\0\0\0\0", 16))), "192.0.2.10");
+  EXPECT_EQ(ByteStrGet(bytes(std::string("127.0.0.10\0\0\0\0\0\0", 16))), "127.0.0.10");
   EXPECT_EQ(ByteStrGet(bytes(std::string("\x83\x65\x83\x58\x83\x67\0x", 8))), "テスト");
   EXPECT_EQ(ByteStrGet(bytes(std::string("\0", 1))), "");
   EXPECT_EQ(testing::ErrorOf([&] { ByteStrGet(bytes("no end")); }).Number(),
@@ -63,7 +63,7 @@ TEST(ByteStrGetTest, AnsiTextUpToTheFirstNul) {
 
 TEST_F(NetSubTest, TextsDescribeTheFirstAdapter) {
   const std::vector<IpAdapterInfo> three = {
-      MakeAdapterInfo("eth0", {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x0a}, "192.0.2.10"),
+      MakeAdapterInfo("eth0", {0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x0a}, "127.0.0.10"),
       MakeAdapterInfo("wlan0", {0x02, 0, 0, 0, 0, 2}, "0.0.0.0"),
       MakeAdapterInfo("tun0", {}, "198.51.100.7")};
   for (std::size_t n : {1u, 3u}) {
@@ -74,7 +74,7 @@ TEST_F(NetSubTest, TextsDescribeTheFirstAdapter) {
     for (std::size_t i = 0; i < n; ++i)
       EXPECT_EQ(State().AdapterInfo[i].AdapterName, three[i].AdapterName);
     EXPECT_EQ(State().MacAddress, "00-1A-2B-3C-4D-0A");
-    EXPECT_EQ(State().IpAddress, "192.0.2.10");
+    EXPECT_EQ(State().IpAddress, "127.0.0.10");
   }
   EXPECT_TRUE(Log().empty());
 }
