@@ -1,7 +1,7 @@
 #include "common/upload_support.h"
 
-#include "config/endpoints.h"
 #include "common/state.h"
+#include "config/endpoints.h"
 #include "platform/ansi_codepage.h"
 #include "platform/error.h"
 #include "platform/unlha32.h"

@@ -1,11 +1,11 @@
 #include "common/ver_up_row.h"
 
-#include "config/credentials.h"
 #include "common/login_nm.h"
 #include "common/pc_name_get.h"
 #include "common/sql_connect.h"
 #include "common/sql_quote.h"
 #include "common/state.h"
+#include "config/credentials.h"
 
 namespace varnel {
 

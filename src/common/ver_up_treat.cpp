@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "config/endpoints.h"
 #include "common/exe_wake_end.h"
 #include "common/log.h"
 #include "common/pc_name_get.h"
@@ -11,6 +10,7 @@
 #include "common/ver_up_kanri_check.h"
 #include "common/ver_up_row.h"
 #include "common/verified_download.h"
+#include "config/endpoints.h"
 #include "platform/db/recordset.h"
 #include "platform/error.h"
 #include "platform/file_statements.h"
