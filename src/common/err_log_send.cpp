@@ -54,20 +54,7 @@ void ErrLogSend(Drovik& ftp) {
     }
 
     const std::string base = std::string(kTemp) + "\\" + st.KaiinNo + "_log";
-    if (ArchiveFiles("a -n " + base + files) != 0) {
-      LogError(tag, "圧縮に失敗しました。");
-      return;
-    }
-    ConfigureUpload(ftp);
-    ftp.OpenSession();
-    if (ftp.hFTP() == 0) {
-      LogError(tag, "FTPサーバに接続できませんでした");
-      return;
-    }
-    if (ftp.PutFile(base + ".lzh", "logs/" + st.KaiinNo + "_log.lzh", 0) == 0) {
-      LogError(tag, "送信できませんでした");
-    }
-    ftp.CloseSession();
+    if (!SendArchive(ftp, tag, base, files, "logs/" + st.KaiinNo + "_log.lzh")) return;
     platform::Kill(base + ".lzh");
     if (fso.FileExists(kQorinErrCopy)) platform::Kill(kQorinErrCopy);
   } catch (...) {

@@ -56,20 +56,7 @@ void MDBDataSend_LZH(Drovik& ftp) {
     const std::string base = std::string(kTemp) + "\\" + st.KaiinNo;
     const std::string files = !st.SvDb.empty() ? std::string(" ") + kBorkelDat
                                                : std::string(" ") + kTervin + " " + kTervin2;
-    if (ArchiveFiles("a -n " + base + files) != 0) {
-      LogError(tag, "圧縮に失敗しました。");
-      return;
-    }
-    ConfigureUpload(ftp);
-    ftp.OpenSession();
-    if (ftp.hFTP() == 0) {
-      LogError(tag, "FTPサーバに接続できませんでした");
-      return;
-    }
-    if (ftp.PutFile(base + ".lzh", "Bak/" + st.KaiinNo + ".lzh", 0) == 0) {
-      LogError(tag, "送信できませんでした");
-    }
-    ftp.CloseSession();
+    SendArchive(ftp, tag, base, files, "Bak/" + st.KaiinNo + ".lzh");
   } catch (...) {
     LogError(tag, platform::CaughtError().Description());
   }

@@ -1,5 +1,6 @@
 #include "common/upload_support.h"
 
+#include "common/log.h"
 #include "common/state.h"
 #include "config/endpoints.h"
 #include "platform/ansi_codepage.h"
@@ -8,6 +9,16 @@
 #include "platform/variant.h"
 
 namespace varnel {
+namespace {
+
+// The archiver with the command line, no window and a 255-byte output
+// buffer; 0 when the archive was written.
+int ArchiveFiles(const std::string& command_line) {
+  char output[255];
+  return platform::Unlha(0, platform::ToAnsi(command_line), output, sizeof output);
+}
+
+}  // namespace
 
 void ConfigureUpload(Drovik& ftp) {
   const CommonState& st = State();
@@ -18,9 +29,21 @@ void ConfigureUpload(Drovik& ftp) {
   ftp.PassiveFlag(true);
 }
 
-int ArchiveFiles(const std::string& command_line) {
-  char output[255];
-  return platform::Unlha(0, platform::ToAnsi(command_line), output, sizeof output);
+bool SendArchive(Drovik& ftp, const char* procedure, const std::string& base,
+                 const std::string& files, const std::string& remote) {
+  if (ArchiveFiles("a -n " + base + files) != 0) {
+    LogError(procedure, "圧縮に失敗しました。");
+    return false;
+  }
+  ConfigureUpload(ftp);
+  ftp.OpenSession();
+  if (ftp.hFTP() == 0) {
+    LogError(procedure, "FTPサーバに接続できませんでした");
+    return false;
+  }
+  if (ftp.PutFile(base + ".lzh", remote, 0) == 0) LogError(procedure, "送信できませんでした");
+  ftp.CloseSession();
+  return true;
 }
 
 void RequirePlainMemberNumber(const std::string& kaiin_no) {

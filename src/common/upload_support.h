@@ -1,5 +1,5 @@
 // What the uploads to the central FTP server share: the session settings,
-// the archiver call and the check of the member number that names the files.
+// archiving and sending, and the check of the member number that names the files.
 #pragma once
 
 #include <string>
@@ -13,9 +13,13 @@ namespace varnel {
 // this order.
 void ConfigureUpload(Drovik& ftp);
 
-// The archiver with the command line, no window and a 255-byte output
-// buffer; 0 when the archive was written.
-int ArchiveFiles(const std::string& command_line);
+// Archives `files` (" file file ...") into `base` + ".lzh", opens the
+// session configured as ConfigureUpload does and sends the archive as
+// `remote`; each failure is logged under `procedure` with its fixed text.
+// True when the session was opened (and closed again), whether or not the
+// file was sent; false when the archive or the session failed.
+bool SendArchive(Drovik& ftp, const char* procedure, const std::string& base,
+                 const std::string& files, const std::string& remote);
 
 // The member number names local archives, archiver arguments and remote
 // files: raises 5 when it could change what they name (a blank, a quote, a

@@ -83,18 +83,12 @@ MemberResult AddFileMember(ArchiveFile& archive, const std::string& path, const 
   std::vector<std::uint8_t> chunk(kChunk);
   std::uint64_t original = 0;
   std::uint16_t crc = 0;
-  bool stored = expected == 0;
-  if (!stored) {
-    // Compressed output as large as the file means the member is stored:
-    // stop coding as soon as that is certain.
-    bool no_gain = false;
-    Lh5Encoder encoder([&](const std::uint8_t* data, std::size_t size) {
-      if (archive.Tell() - data_at + size >= expected) {
-        no_gain = true;
-        return false;
-      }
-      return archive.Write(data, size);
-    });
+  // Reads the file from where it stands to its end, counting its bytes and
+  // its CRC, and hands each chunk to `sink`, which stops the reading by
+  // returning false.
+  auto read_through = [&](auto&& sink) {
+    original = 0;
+    crc = 0;
     while (true) {
       ssize_t n = input.Read(chunk);
       if (n < 0) {
@@ -108,8 +102,25 @@ MemberResult AddFileMember(ArchiveFile& archive, const std::string& path, const 
         return MemberResult::kTooLarge;
       }
       crc = Crc16(crc, chunk.data(), static_cast<std::size_t>(n));
-      if (!encoder.Write(chunk.data(), static_cast<std::size_t>(n))) break;
+      if (!sink(chunk.data(), static_cast<std::size_t>(n))) break;
     }
+    return MemberResult::kAdded;
+  };
+  bool stored = expected == 0;
+  if (!stored) {
+    // Compressed output as large as the file means the member is stored:
+    // stop coding as soon as that is certain.
+    bool no_gain = false;
+    Lh5Encoder encoder([&](const std::uint8_t* data, std::size_t size) {
+      if (archive.Tell() - data_at + size >= expected) {
+        no_gain = true;
+        return false;
+      }
+      return archive.Write(data, size);
+    });
+    MemberResult read = read_through(
+        [&](const std::uint8_t* data, std::size_t size) { return encoder.Write(data, size); });
+    if (read != MemberResult::kAdded) return read;
     if (!no_gain) encoder.Finish();
     if (!archive.error().empty()) {
       error = archive.error();
@@ -128,25 +139,12 @@ MemberResult AddFileMember(ArchiveFile& archive, const std::string& path, const 
       error = path + ": " + std::strerror(errno);
       return MemberResult::kUnreadable;
     }
-    original = 0;
-    crc = 0;
-    while (true) {
-      ssize_t n = input.Read(chunk);
-      if (n < 0) {
-        error = path + ": " + std::strerror(errno);
-        return MemberResult::kUnreadable;
-      }
-      if (n == 0) break;
-      original += static_cast<std::uint64_t>(n);
-      if (original > kMaxMemberSize) {
-        error = path + ": too large for an LZH member";
-        return MemberResult::kTooLarge;
-      }
-      crc = Crc16(crc, chunk.data(), static_cast<std::size_t>(n));
-      if (!archive.Write(chunk.data(), static_cast<std::size_t>(n))) {
-        error = archive.error();
-        return MemberResult::kWriteFailed;
-      }
+    MemberResult read = read_through(
+        [&](const std::uint8_t* data, std::size_t size) { return archive.Write(data, size); });
+    if (read != MemberResult::kAdded) return read;
+    if (!archive.error().empty()) {
+      error = archive.error();
+      return MemberResult::kWriteFailed;
     }
   }
 
