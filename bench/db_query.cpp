@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/db/connection.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "common/log.h"
 #include "common/state.h"
-#include "platform/ansi_codepage.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/text/ansi_codepage.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 
 #include "common/kokyaku_edit.h"
 #include "platform/db/connection.h"
-#include "platform/error.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/runtime/error.h"
 #include "support/customer_master.h"
 
 extern char** environ;

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ansi_codepage.h"
-#include "platform/unlha32.h"
+#include "platform/lzh/unlha32.h"
+#include "platform/text/ansi_codepage.h"
 
 extern char** environ;
 

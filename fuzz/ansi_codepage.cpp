@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ansi_codepage.h"
+#include "platform/text/ansi_codepage.h"
 
 namespace {
 

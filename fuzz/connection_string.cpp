@@ -10,7 +10,7 @@
 
 #include "platform/db/connection_string.h"
 #include "platform/db/provider_binding.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/unlha32.h"
+#include "platform/lzh/unlha32.h"
 
 extern char** environ;
 

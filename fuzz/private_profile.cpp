@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ansi_codepage.h"
-#include "platform/private_profile.h"
+#include "platform/files/private_profile.h"
+#include "platform/text/ansi_codepage.h"
 
 namespace {
 

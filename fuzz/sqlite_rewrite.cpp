@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/db/sqlite_rewrite.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "access/dummy.h"
 #include "config/credentials.h"
-#include "platform/error.h"
-#include "platform/scripting_fso.h"
+#include "platform/files/scripting_fso.h"
+#include "platform/runtime/error.h"
 
 namespace varnel {
 namespace {

@@ -1,6 +1,6 @@
 #include "access/dummy.h"
 
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 
 namespace varnel {
 

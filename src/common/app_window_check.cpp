@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/get_window.h"
-#include "platform/get_window_text.h"
-#include "platform/message_pump.h"
+#include "platform/windows/get_window.h"
+#include "platform/windows/get_window_text.h"
+#include "platform/windows/message_pump.h"
 
 namespace varnel {
 

@@ -1,7 +1,7 @@
 // Whether a window of the store system is open, by words in window titles.
 #pragma once
 
-#include "platform/window_handle.h"
+#include "platform/windows/window_handle.h"
 
 namespace varnel {
 

@@ -6,9 +6,9 @@
 
 #include "common/log.h"
 #include "common/state.h"
-#include "platform/clock.h"
-#include "platform/error.h"
-#include "platform/message_pump.h"
+#include "platform/runtime/error.h"
+#include "platform/text/clock.h"
+#include "platform/windows/message_pump.h"
 
 namespace varnel {
 namespace {

@@ -5,9 +5,9 @@
 #include "common/log.h"
 #include "common/state.h"
 #include "common/upload_support.h"
-#include "platform/error.h"
-#include "platform/file_statements.h"
-#include "platform/scripting_fso.h"
+#include "platform/files/file_statements.h"
+#include "platform/files/scripting_fso.h"
+#include "platform/runtime/error.h"
 
 namespace varnel {
 namespace {

@@ -1,6 +1,6 @@
 #include "common/exe_run_wait.h"
 
-#include "platform/create_process.h"
+#include "platform/process/create_process.h"
 
 namespace varnel {
 namespace {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "common/log.h"
-#include "platform/create_process.h"
-#include "platform/error.h"
-#include "platform/process_list.h"
+#include "platform/process/create_process.h"
+#include "platform/process/process_list.h"
+#include "platform/runtime/error.h"
 
 namespace varnel {
 namespace {

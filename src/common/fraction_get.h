@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/currency.h"
+#include "platform/text/currency.h"
 
 namespace varnel {
 

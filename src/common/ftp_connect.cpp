@@ -1,7 +1,7 @@
 #include "common/ftp_connect.h"
 
 #include "common/log.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 
 namespace varnel {
 

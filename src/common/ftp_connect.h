@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ftp/drovik.h"
-#include "platform/variant.h"
+#include "platform/runtime/variant.h"
 
 namespace varnel {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/variant.h"
+#include "platform/runtime/variant.h"
 
 namespace varnel {
 

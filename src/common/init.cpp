@@ -9,10 +9,10 @@
 #include "common/t_hensu_get.h"
 #include "config/endpoints.h"
 #include "platform/db/provider_binding.h"
-#include "platform/error.h"
-#include "platform/paths.h"
-#include "platform/private_profile.h"
-#include "platform/ras_dial.h"
+#include "platform/files/paths.h"
+#include "platform/files/private_profile.h"
+#include "platform/network/ras_dial.h"
+#include "platform/runtime/error.h"
 
 namespace varnel {
 namespace {

@@ -6,8 +6,8 @@
 #include "common/mdb_connect.h"
 #include "common/sql_quote.h"
 #include "platform/db/connection.h"
-#include "platform/error.h"
-#include "platform/message_pump.h"
+#include "platform/runtime/error.h"
+#include "platform/windows/message_pump.h"
 
 namespace varnel {
 namespace {

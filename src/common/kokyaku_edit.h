@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/db/recordset.h"
-#include "platform/variant.h"
+#include "platform/runtime/variant.h"
 
 namespace varnel {
 

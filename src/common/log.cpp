@@ -3,11 +3,11 @@
 #include "common/log_line.h"
 #include "common/sql_quote.h"
 #include "common/state.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
-#include "platform/regional.h"
-#include "platform/utf8.h"
-#include "platform/version_info.h"
+#include "platform/files/paths.h"
+#include "platform/files/version_info.h"
+#include "platform/text/clock.h"
+#include "platform/text/regional.h"
+#include "platform/text/utf8.h"
 
 namespace varnel {
 namespace {

@@ -4,12 +4,12 @@
 #include <mutex>
 
 #include "common/log.h"
-#include "platform/ansi_codepage.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
-#include "platform/regional.h"
-#include "platform/scripting_fso.h"
-#include "platform/text_file.h"
+#include "platform/files/paths.h"
+#include "platform/files/scripting_fso.h"
+#include "platform/files/text_file.h"
+#include "platform/text/ansi_codepage.h"
+#include "platform/text/clock.h"
+#include "platform/text/regional.h"
 
 namespace varnel {
 namespace {

@@ -7,9 +7,9 @@
 #include "config/credentials.h"
 #include "config/endpoints.h"
 #include "platform/db/recordset.h"
-#include "platform/error.h"
-#include "platform/private_profile.h"
-#include "platform/utf8.h"
+#include "platform/files/private_profile.h"
+#include "platform/runtime/error.h"
+#include "platform/text/utf8.h"
 
 namespace varnel {
 namespace {

@@ -3,7 +3,7 @@
 #include "access/access_lib.h"
 #include "common/log.h"
 #include "common/state.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 
 namespace varnel {
 namespace {

@@ -8,8 +8,8 @@
 #include "common/state.h"
 #include "config/credentials.h"
 #include "platform/db/connection_string.h"
-#include "platform/error.h"
-#include "platform/utf8.h"
+#include "platform/runtime/error.h"
+#include "platform/text/utf8.h"
 
 namespace varnel {
 namespace {

@@ -2,7 +2,7 @@
 // server address and connection, tax settings.
 #pragma once
 
-#include "platform/variant.h"
+#include "platform/runtime/variant.h"
 
 namespace varnel {
 

@@ -8,10 +8,10 @@
 #include "common/log.h"
 #include "common/state.h"
 #include "platform/db/recordset.h"
-#include "platform/error.h"
-#include "platform/message_pump.h"
-#include "platform/regional.h"
-#include "platform/variant.h"
+#include "platform/runtime/error.h"
+#include "platform/runtime/variant.h"
+#include "platform/text/regional.h"
+#include "platform/windows/message_pump.h"
 
 namespace varnel {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "common/log.h"
 #include "common/state.h"
-#include "platform/ansi_codepage.h"
-#include "platform/error.h"
-#include "platform/iphlpapi.h"
+#include "platform/network/iphlpapi.h"
+#include "platform/runtime/error.h"
+#include "platform/text/ansi_codepage.h"
 
 namespace varnel {
 namespace {}  // namespace

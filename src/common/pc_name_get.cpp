@@ -1,8 +1,8 @@
 #include "common/pc_name_get.h"
 
 #include "common/log.h"
-#include "platform/computer_name.h"
-#include "platform/error.h"
+#include "platform/process/computer_name.h"
+#include "platform/runtime/error.h"
 
 namespace varnel {
 

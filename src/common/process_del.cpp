@@ -2,10 +2,10 @@
 
 #include "common/log.h"
 #include "common/state.h"
-#include "platform/enum_windows.h"
-#include "platform/error.h"
-#include "platform/get_window_text.h"
-#include "platform/post_message.h"
+#include "platform/runtime/error.h"
+#include "platform/windows/enum_windows.h"
+#include "platform/windows/get_window_text.h"
+#include "platform/windows/post_message.h"
 
 namespace varnel {
 

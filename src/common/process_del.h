@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/variant.h"
-#include "platform/window_handle.h"
+#include "platform/runtime/variant.h"
+#include "platform/windows/window_handle.h"
 
 namespace varnel {
 

@@ -1,7 +1,7 @@
 #include "common/settings.h"
 
 #include "common/state.h"
-#include "platform/private_profile.h"
+#include "platform/files/private_profile.h"
 
 namespace varnel {
 

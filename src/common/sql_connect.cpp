@@ -4,7 +4,7 @@
 #include "common/state.h"
 #include "platform/db/connection.h"
 #include "platform/db/connection_string.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 
 namespace varnel {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/db/connection.h"
-#include "platform/iphlpapi.h"
-#include "platform/ras_dial.h"
-#include "platform/variant.h"
+#include "platform/network/iphlpapi.h"
+#include "platform/network/ras_dial.h"
+#include "platform/runtime/variant.h"
+#include "platform/text/clock.h"
 
 namespace varnel {
 

@@ -3,7 +3,7 @@
 #include "common/log.h"
 #include "common/sql_quote.h"
 #include "common/state.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 
 namespace varnel {
 

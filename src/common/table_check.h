@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/db/connection.h"
-#include "platform/variant.h"
+#include "platform/runtime/variant.h"
 
 namespace varnel {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "platform/text/clock.h"
 
 namespace varnel {
 

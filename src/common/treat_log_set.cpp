@@ -4,7 +4,7 @@
 #include "common/sql_quote.h"
 #include "common/state.h"
 #include "platform/db/recordset.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 
 namespace varnel {
 

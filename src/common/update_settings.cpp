@@ -1,7 +1,7 @@
 #include "common/update_settings.h"
 
-#include "platform/paths.h"
-#include "platform/private_profile.h"
+#include "platform/files/paths.h"
+#include "platform/files/private_profile.h"
 
 namespace varnel {
 

@@ -3,10 +3,10 @@
 #include "common/log.h"
 #include "common/state.h"
 #include "config/endpoints.h"
-#include "platform/ansi_codepage.h"
-#include "platform/error.h"
-#include "platform/unlha32.h"
-#include "platform/variant.h"
+#include "platform/lzh/unlha32.h"
+#include "platform/runtime/error.h"
+#include "platform/runtime/variant.h"
+#include "platform/text/ansi_codepage.h"
 
 namespace varnel {
 namespace {

@@ -4,7 +4,7 @@
 #include "common/state.h"
 #include "common/ver_up_row.h"
 #include "platform/db/recordset.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 
 namespace varnel {
 namespace {

@@ -12,12 +12,12 @@
 #include "common/verified_download.h"
 #include "config/endpoints.h"
 #include "platform/db/recordset.h"
-#include "platform/error.h"
-#include "platform/file_statements.h"
-#include "platform/paths.h"
-#include "platform/regional.h"
-#include "platform/scripting_fso.h"
-#include "platform/shell.h"
+#include "platform/files/file_statements.h"
+#include "platform/files/paths.h"
+#include "platform/files/scripting_fso.h"
+#include "platform/process/shell.h"
+#include "platform/runtime/error.h"
+#include "platform/text/regional.h"
 
 namespace varnel {
 namespace {

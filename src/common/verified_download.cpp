@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "common/update_settings.h"
-#include "platform/file_digest.h"
-#include "platform/file_statements.h"
-#include "platform/scripting_fso.h"
+#include "platform/files/file_digest.h"
+#include "platform/files/file_statements.h"
+#include "platform/files/scripting_fso.h"
 
 namespace varnel {
 namespace {

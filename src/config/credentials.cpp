@@ -1,8 +1,8 @@
 #include "config/credentials.h"
 
-#include "platform/paths.h"
-#include "platform/private_file.h"
-#include "platform/private_profile.h"
+#include "platform/files/paths.h"
+#include "platform/files/private_file.h"
+#include "platform/files/private_profile.h"
 
 namespace varnel {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/ansi_codepage.h"
-#include "platform/ascii_text.h"
-#include "platform/file_time.h"
-#include "platform/format_message.h"
-#include "platform/last_error.h"
+#include "platform/files/file_time.h"
+#include "platform/runtime/format_message.h"
+#include "platform/runtime/last_error.h"
+#include "platform/text/ansi_codepage.h"
+#include "platform/text/ascii_text.h"
 
 namespace varnel {
 namespace {

@@ -5,9 +5,9 @@
 #include "common/log.h"
 #include "common/mdb_connect.h"
 #include "common/state.h"
-#include "platform/clock.h"
-#include "platform/error.h"
-#include "platform/regional.h"
+#include "platform/runtime/error.h"
+#include "platform/text/clock.h"
+#include "platform/text/regional.h"
 
 namespace varnel {
 namespace {

@@ -2,7 +2,7 @@
 // day's float can be registered again.
 #pragma once
 
-#include "platform/variant.h"
+#include "platform/runtime/variant.h"
 
 namespace varnel {
 

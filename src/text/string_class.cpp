@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 
 namespace varnel {
 namespace {

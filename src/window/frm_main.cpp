@@ -12,8 +12,8 @@
 
 #include "common/init.h"
 #include "common/log.h"
-#include "platform/message_pump.h"
-#include "platform/single_instance.h"
+#include "platform/process/single_instance.h"
+#include "platform/windows/message_pump.h"
 #include "release/release_treat.h"
 #include "window/interval_timer.h"
 #include "window/skip_taskbar.h"

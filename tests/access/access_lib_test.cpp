@@ -6,8 +6,8 @@
 
 #include "access/dummy.h"
 #include "config/credentials.h"
-#include "platform/error.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/runtime/error.h"
 #include "support/program_folder.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/message_pump.h"
+#include "platform/windows/message_pump.h"
 #include "window_programs.h"
 
 namespace varnel {

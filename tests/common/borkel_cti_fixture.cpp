@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/create_process.h"
+#include "platform/process/create_process.h"
 #include "support/temp_dir.h"
 
 namespace varnel::testing {

@@ -4,9 +4,9 @@
 
 #include "common/state.h"
 #include "config/credentials.h"
-#include "platform/clock.h"
-#include "platform/message_pump.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/text/clock.h"
+#include "platform/windows/message_pump.h"
 #include "support/err_log.h"
 
 namespace varnel::testing {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "common/state.h"
-#include "platform/clock.h"
-#include "platform/error.h"
-#include "platform/message_pump.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/runtime/error.h"
+#include "platform/text/clock.h"
+#include "platform/windows/message_pump.h"
 #include "support/err_log.h"
 #include "support/fake_ras_dial.h"
 #include "support/raised_error.h"

@@ -12,7 +12,7 @@
 
 #include "common/state.h"
 #include "config/credentials.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "support/file_modes.h"
 #include "support/lzh_readers.h"
 #include "upload_fixture.h"

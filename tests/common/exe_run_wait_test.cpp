@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "support/temp_dir.h"
 
 namespace varnel {

@@ -7,7 +7,7 @@
 
 #include "borkel_cti_fixture.h"
 #include "common/exe_wake_end.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "support/child_process.h"
 #include "support/err_log.h"
 #include "support/store_fixture.h"

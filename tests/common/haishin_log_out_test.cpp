@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/state.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/text/clock.h"
 #include "support/odbc_fixture.h"
 #include "support/program_folder.h"
 #include "support/temp_dir.h"

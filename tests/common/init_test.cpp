@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "common/state.h"
-#include "platform/paths.h"
-#include "platform/ras_dial.h"
+#include "platform/files/paths.h"
+#include "platform/network/ras_dial.h"
 #include "support/err_log.h"
 #include "support/loopback_ports.h"
 #include "support/odbc_fixture.h"

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "common/state.h"
-#include "platform/message_pump.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/windows/message_pump.h"
 #include "support/customer_master.h"
 #include "support/err_log.h"
 #include "support/odbc_fixture.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/state.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/text/clock.h"
 #include "support/elf_fixture.h"
 #include "support/file_modes.h"
 #include "support/odbc_fixture.h"

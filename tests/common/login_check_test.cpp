@@ -7,8 +7,8 @@
 #include "common/state.h"
 #include "config/credentials.h"
 #include "platform/db/connection.h"
-#include "platform/paths.h"
-#include "platform/private_profile.h"
+#include "platform/files/paths.h"
+#include "platform/files/private_profile.h"
 #include "support/loopback_ports.h"
 
 namespace varnel::testing {

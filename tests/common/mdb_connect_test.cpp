@@ -8,9 +8,9 @@
 
 #include "common/log.h"
 #include "common/state.h"
-#include "platform/ansi_codepage.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/text/ansi_codepage.h"
+#include "platform/text/clock.h"
 #include "support/odbc_fixture.h"
 #include "support/program_folder.h"
 #include "support/tds_server.h"

@@ -9,7 +9,7 @@
 #include "config/credentials.h"
 #include "platform/db/ado_errors.h"
 #include "platform/db/odbc_error.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "support/err_log.h"
 #include "support/loopback_ports.h"
 #include "support/odbc_fixture.h"

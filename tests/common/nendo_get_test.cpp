@@ -4,7 +4,7 @@
 
 #include "central_fixture.h"
 #include "common/state.h"
-#include "platform/message_pump.h"
+#include "platform/windows/message_pump.h"
 
 namespace varnel::testing {
 namespace {

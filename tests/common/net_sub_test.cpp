@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "common/state.h"
-#include "platform/error.h"
-#include "platform/iphlpapi.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/network/iphlpapi.h"
+#include "platform/runtime/error.h"
 #include "support/err_log.h"
 #include "support/raised_error.h"
 #include "support/store_fixture.h"

@@ -8,7 +8,7 @@
 
 #include "common/login_nm.h"
 #include "common/pc_name_get.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "support/child_process.h"
 #include "support/err_log.h"
 #include "support/store_fixture.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "common/state.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "support/err_log.h"
 #include "support/store_fixture.h"
 #include "window_programs.h"

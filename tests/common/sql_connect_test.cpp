@@ -5,7 +5,7 @@
 #include "central_fixture.h"
 #include "common/state.h"
 #include "platform/db/connection.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "support/loopback_ports.h"
 
 namespace varnel::testing {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/state.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "support/err_log.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"

@@ -7,8 +7,8 @@
 #include "central_fixture.h"
 #include "common/sql_connect.h"
 #include "common/state.h"
-#include "platform/clock.h"
-#include "platform/regional.h"
+#include "platform/text/clock.h"
+#include "platform/text/regional.h"
 
 namespace varnel::testing {
 namespace {

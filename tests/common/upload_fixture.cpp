@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 #include "support/err_log.h"
 #include "support/store_fixture.h"
 

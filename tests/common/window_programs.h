@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_handle.h"
+#include "platform/windows/window_handle.h"
 #include "support/temp_dir.h"
 #include "support/x_session.h"
 

@@ -28,9 +28,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ansi_codepage.h"
-#include "platform/clock.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/text/ansi_codepage.h"
+#include "platform/text/clock.h"
 #include "platform/wininet/ftp_transport.h"
 #include "support/ftp_test_servers.h"
 #include "support/loopback_ports.h"

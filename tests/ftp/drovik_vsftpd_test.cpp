@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ftp/drovik.h"
-#include "platform/clock.h"
+#include "platform/text/clock.h"
 #include "support/ftp_test_servers.h"
 #include "support/temp_dir.h"
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/ansi_codepage.h"
+#include "platform/text/ansi_codepage.h"
 #include "support/temp_dir.h"
 
 namespace varnel::testing {

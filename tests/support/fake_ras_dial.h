@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ras_dial.h"
+#include "platform/network/ras_dial.h"
 
 namespace varnel::testing {
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ansi_codepage.h"
+#include "platform/text/ansi_codepage.h"
 #include "support/temp_dir.h"
 
 extern char** environ;

@@ -1,6 +1,6 @@
 #include "support/program_folder.h"
 
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 
 namespace varnel::testing {
 

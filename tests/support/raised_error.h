@@ -6,7 +6,7 @@
 
 #include <utility>
 
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 
 namespace varnel::testing {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/ansi_codepage.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/text/ansi_codepage.h"
 #include "support/odbc_fixture.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/text/clock.h"
 
 namespace varnel::testing {
 

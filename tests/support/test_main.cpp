@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/paths.h"
+#include "platform/files/paths.h"
 
 int main(int argc, char** argv) {
   std::string base = (std::filesystem::temp_directory_path() / "varnel-test-XXXXXX").string();

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace varnel {
 namespace {

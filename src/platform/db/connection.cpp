@@ -3,14 +3,14 @@
 #include <cctype>
 #include <exception>
 
-#include "platform/ascii_text.h"
 #include "platform/db/ado_errors.h"
 #include "platform/db/odbc_error.h"
 #include "platform/db/odbc_handle.h"
 #include "platform/db/provider_binding.h"
 #include "platform/db/result_fetch.h"
 #include "platform/db/sqlite_rewrite.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
+#include "platform/text/ascii_text.h"
 
 namespace varnel::platform::db {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/db/connection_string.h"
 
-#include "platform/ascii_text.h"
+#include "platform/text/ascii_text.h"
 
 namespace varnel::platform::db {
 

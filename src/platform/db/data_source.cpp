@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/ascii_text.h"
+#include "platform/text/ascii_text.h"
 
 namespace varnel::platform::db {
 namespace {

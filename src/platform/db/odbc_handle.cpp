@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/db/odbc_error.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 
 namespace varnel::platform::db {
 

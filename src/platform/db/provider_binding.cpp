@@ -3,14 +3,14 @@
 #include <charconv>
 #include <filesystem>
 
-#include "platform/ascii_text.h"
 #include "platform/db/ado_errors.h"
 #include "platform/db/connection_string.h"
 #include "platform/db/database_file.h"
 #include "platform/db/odbc_error.h"
 #include "platform/db/sqlite_extension.h"
-#include "platform/error.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/runtime/error.h"
+#include "platform/text/ascii_text.h"
 
 namespace varnel::platform::db {
 namespace {

@@ -1,8 +1,8 @@
 #include "platform/db/recordset.h"
 
-#include "platform/ascii_text.h"
 #include "platform/db/ado_errors.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
+#include "platform/text/ascii_text.h"
 
 namespace varnel::platform::db {
 Recordset::Recordset(std::vector<std::string> names, std::vector<std::vector<Variant>> rows)

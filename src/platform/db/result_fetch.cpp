@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/db/odbc_error.h"
-#include "platform/regional.h"
+#include "platform/text/regional.h"
 
 namespace varnel::platform::db {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "platform/ascii_text.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
+#include "platform/text/ascii_text.h"
 
 namespace varnel::platform::db {
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/write_all.h"
+#include "platform/files/write_all.h"
 
 namespace varnel::platform::lzh {
 namespace {

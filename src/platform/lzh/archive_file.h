@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_beside.h"
+#include "platform/files/file_beside.h"
 
 namespace varnel::platform::lzh {
 

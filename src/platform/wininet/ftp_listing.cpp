@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ascii_text.h"
+#include "platform/text/ascii_text.h"
 
 namespace varnel::platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/file_time.h"
+#include "platform/files/file_time.h"
 #include "platform/wininet/wininet.h"
 
 namespace varnel::platform {

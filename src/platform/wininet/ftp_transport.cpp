@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/file_beside.h"
-#include "platform/last_error.h"
-#include "platform/paths.h"
+#include "platform/files/file_beside.h"
+#include "platform/files/paths.h"
+#include "platform/runtime/last_error.h"
 #include "platform/wininet/ftp_listing.h"
 #include "platform/wininet/ftp_reply.h"
 

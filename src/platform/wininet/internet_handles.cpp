@@ -8,9 +8,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/ansi_codepage.h"
-#include "platform/ascii_text.h"
-#include "platform/last_error.h"
+#include "platform/runtime/last_error.h"
+#include "platform/text/ansi_codepage.h"
+#include "platform/text/ascii_text.h"
 #include "platform/wininet/ftp_transport.h"
 #include "platform/wininet/wininet.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_time.h"
+#include "platform/files/file_time.h"
 
 namespace varnel::platform {
 

@@ -12,7 +12,7 @@
 #include "platform/db/ado_errors.h"
 #include "platform/db/connection.h"
 #include "platform/db/odbc_error.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 #include "support/loopback_ports.h"
 #include "support/odbc_fixture.h"
 #include "support/raised_error.h"

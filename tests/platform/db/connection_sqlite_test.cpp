@@ -1,10 +1,10 @@
 // The data layer over the real SQLite3 ODBC driver on real files.
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
 #include "platform/db/connection.h"
-#include "platform/error.h"
-#include "platform/paths.h"
+#include "platform/files/paths.h"
+#include "platform/runtime/error.h"
+#include "platform/text/clock.h"
 #include "support/odbc_fixture.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"

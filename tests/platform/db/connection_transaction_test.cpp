@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/connection.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 #include "support/odbc_fixture.h"
 #include "support/temp_dir.h"
 

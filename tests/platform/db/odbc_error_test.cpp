@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/ado_errors.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 
 namespace varnel::platform::db {
 namespace {

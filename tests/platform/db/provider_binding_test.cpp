@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/ado_errors.h"
-#include "platform/error.h"
+#include "platform/runtime/error.h"
 #include "support/odbc_fixture.h"
 #include "support/raised_error.h"
 

@@ -1,0 +1,87 @@
+#include "platform/files/file_beside.h"
+
+#include <fcntl.h>
+#include <stdio.h>  // renameat2
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace varnel::platform {
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Into place unless the target exists, atomically. File systems that refuse
+// the flag of renameat2 (EINVAL) get a hard link, which also fails on an
+// existing target, and then the old name goes.
+int MoveNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return -1;
+  if (::link(from.c_str(), to.c_str()) != 0) return -1;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+}  // namespace
+
+FileBeside::~FileBeside() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+bool FileBeside::Create(const std::string& target, mode_t mode) {
+  static std::atomic<unsigned> counter{0};
+  target_ = target;
+  const std::string folder = FolderOf(target);
+  const std::size_t slash = target.rfind('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = folder + "/." + base + "." + std::to_string(::getpid()) + "." +
+                       std::to_string(counter.fetch_add(1)) + ".tmp";
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd_ >= 0) {
+      path_ = std::move(path);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool FileBeside::Commit(bool keep_existing) {
+  bool ok = fd_ >= 0 && ::fsync(fd_) == 0;
+  int error = errno;
+  if (fd_ >= 0 && ::close(fd_) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  fd_ = -1;
+  if (ok) {
+    int moved =
+        keep_existing ? MoveNoReplace(path_, target_) : ::rename(path_.c_str(), target_.c_str());
+    if (moved != 0) {
+      ok = false;
+      error = errno;
+    }
+  }
+  if (!ok) {
+    if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
+    errno = error;
+    return false;
+  }
+  path_.clear();
+  if (int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return true;
+}
+
+}  // namespace varnel::platform

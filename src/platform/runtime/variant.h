@@ -1,0 +1,63 @@
+// A value as the system's procedures see it: Empty, Null, a truth value, a
+// whole number, a real number, a text or a date. Null is not empty text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/text/clock.h"
+
+namespace varnel::platform {
+
+struct NullValue {
+  bool operator==(const NullValue&) const = default;
+};
+
+class Variant {
+ public:
+  enum class Type { Empty, Null, Boolean, Integer, Double, Text, Date };
+
+  Variant() = default;
+  Variant(NullValue) : value_(NullValue{}) {}
+  Variant(bool b) : value_(b) {}
+  Variant(int i) : value_(static_cast<std::int64_t>(i)) {}
+  Variant(long i) : value_(static_cast<std::int64_t>(i)) {}
+  Variant(long long i) : value_(static_cast<std::int64_t>(i)) {}
+  Variant(double d) : value_(d) {}
+  Variant(std::string s) : value_(std::move(s)) {}
+  Variant(std::string_view s) : value_(std::string(s)) {}
+  Variant(const char* s) : value_(std::string(s)) {}
+  Variant(DateTime t) : value_(t) {}
+
+  static Variant Null() { return Variant(NullValue{}); }
+
+  Type type() const { return static_cast<Type>(value_.index()); }
+  bool IsNull() const { return type() == Type::Null; }
+  bool IsEmpty() const { return type() == Type::Empty; }
+  bool IsNumeric() const;  // a number, or a text that reads as one
+
+  // The conversions of the system (CStr, CInt, CLng, CDbl, CDate). Null fails
+  // with error 94; a text that is no number fails with 13; out of range, 6.
+  std::string ToText() const;
+  std::int16_t ToInt16() const;
+  std::int32_t ToInt32() const;
+  double ToDouble() const;
+  DateTime ToDate() const;
+
+  // Comparison with a text as the procedures write it: Null matches nothing.
+  bool Equals(std::string_view text) const { return !IsNull() && ToText() == text; }
+
+  bool operator==(const Variant& other) const = default;
+
+ private:
+  std::variant<std::monostate, NullValue, bool, std::int64_t, double, std::string, DateTime> value_;
+};
+
+// Format(value, "000...0") with `width` zeros: a number (or numeric text)
+// rounded to a whole number and padded with zeros on the left; any other text
+// unchanged. Null gives "".
+std::string FormatZeroPadded(const Variant& value, int width);
+
+}  // namespace varnel::platform

@@ -1,0 +1,22 @@
+// The regional formats of a Japanese Windows, which the central systems read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/text/clock.h"
+
+namespace varnel::platform {
+
+std::string FormatLongDate(DateTime t);     // yyyy年M月d日
+std::string FormatLongTime(DateTime t);     // H:mm:ss
+std::string FormatShortDate(DateTime t);    // yyyy/MM/dd
+std::string FormatGeneralDate(DateTime t);  // short date, blank, long time; date alone at midnight
+
+// Reads a date text as the regional settings would: "yyyy/M/d" or "yyyy-M-d",
+// optionally followed by a time "H:mm" or "H:mm:ss" (also with a "T" or
+// fractional seconds as databases write them), or a time alone.
+std::optional<DateTime> ParseDateText(std::string_view text);
+
+}  // namespace varnel::platform
