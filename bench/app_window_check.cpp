@@ -129,8 +129,8 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 11;
-  const int walks = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+  const int walks = argc > 2 ? std::atoi(argv[2]) : 20;
   const std::string processor = argc > 3 ? argv[3] : "0";
   if (!std::getenv(kPinnedMarker)) {
     // Once more under taskset: this process and the X servers it starts run

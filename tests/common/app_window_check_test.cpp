@@ -42,6 +42,8 @@ TEST_F(AppWindowCheckTest, WordsInTheTitlesAboveTheBottomWindow) {
       {"Tervin 受付", {}, 0},
       {"", {}, 0},
       {"Borkel", {"--hidden"}, 1},
+      // Inside a window manager's frame, the title is the client window's.
+      {"Borkel", {"--framed"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
