@@ -5,6 +5,7 @@
 
 #include "common/log.h"
 #include "common/sql_quote.h"
+#include "common/startup_progress.h"
 #include "common/state.h"
 #include "config/credentials.h"
 #include "platform/db/connection_string.h"
@@ -162,7 +163,12 @@ Variant MsdeConnect() {
       if (s.CnMsde.State() == platform::db::adStateOpen) s.CnMsde.Close();
     });
     if (s.SvDb != "SVDB" && !s.SvDb.empty()) {
-      run([&] { s.CnMsde.Open(InStoreConnectionString(s.SvDb), "", "", -1); });
+      run([&] {
+        // The retry counter is shared by the call's statements: this is
+        // attempt retries + 1 of at most kRetryLimit + 1.
+        ReportStartupProgress({StartupStep::kInStoreConnect, retries + 1, kRetryLimit + 1});
+        s.CnMsde.Open(InStoreConnectionString(s.SvDb), "", "", -1);
+      });
       run([&] { s.CnMsde.SetCursorLocation(platform::db::adUseClient); });
     }
     marker = kMarkers[3];
