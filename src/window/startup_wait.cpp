@@ -58,6 +58,8 @@ void StartupWait::Run(const std::function<void()>& startup) {
   QEventLoop loop;
   QTimer later;
   later.setSingleShot(true);
+  // A coarse timer may fire up to 5% early.
+  later.setTimerType(Qt::PreciseTimer);
   connect(&later, &QTimer::timeout, this, &StartupWait::ShowCentred);
   later.start(kShowAfterMilliseconds);
   // Reports come on the start-up's thread; the label changes on this one.
