@@ -8,7 +8,9 @@
 #include "access/access_lib.h"
 #include "common/in_store_connection.h"
 #include "common/log.h"
+#include "config/endpoints.h"
 #include "platform/db/connection.h"
+#include "platform/db/provider_binding.h"
 #include "platform/runtime/error.h"
 #include "release/float_statements.h"
 #include "release/journal_text.h"
@@ -27,6 +29,8 @@ std::string Rows(long n) { return std::to_string(n) + (n == 1 ? " row" : " rows"
 // The connection the entry's rows came from, opened afresh.
 void OpenEntryConnection(const JournalConnection& where, Connection& connection) {
   if (where.kind == kInStoreConnection && where.catalog == kInStoreCatalog) {
+    // As the start-up would have set it; the undo needs no start-up.
+    platform::db::SetTdsVersion(SqlServerProtocolVersion());
     connection.Open(InStoreConnectionString(where.address));
   } else if (where.kind == kLocalConnection) {
     connection.Open(MdbConnStrGet(where.address));
