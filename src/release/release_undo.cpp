@@ -159,6 +159,7 @@ UndoResult ReleaseUndo(long long id, UndoOptions options) {
   std::vector<JournalPart*> parts;
   for (JournalPart& part : entry->parts) {
     if (part.state != kDeleted && part.state != kJournaled) continue;
+    if (part.rows.rows.empty()) continue;  // the rows were gone before the delete
     if (!IsFloatTable(part.table) || !IsDayText(part.day)) {
       return failed("記録された表または日付が不正です: " + part.table + " " + part.day);
     }
@@ -172,6 +173,14 @@ UndoResult ReleaseUndo(long long id, UndoOptions options) {
   Connection connection;
   JournalEntry replaced = NewJournalEntry(kReplaceEntry, entry->connection, id);
   std::vector<JournalPart*> restore;
+  std::vector<JournalPart> removals;
+  bool committing = false;
+  // Removals recorded before a failure were rolled back with it; after a
+  // failed commit nobody knows, and they stay "journaled".
+  auto rolled_back = [&] {
+    if (committing) return;
+    for (const JournalPart& removal : removals) MarkPart(*journal, removal, kFailed);
+  };
   try {
     OpenEntryConnection(entry->connection, connection);
     ServerTransaction transaction(connection);
@@ -226,7 +235,6 @@ UndoResult ReleaseUndo(long long id, UndoOptions options) {
     }
 
     // The rows of the day that are there again go first, journaled.
-    std::vector<JournalPart> removals;
     for (std::size_t i = 0; i < parts.size(); ++i) {
       const UndoTable& t = result.tables[i];
       if (t.still_there || t.removed == 0) continue;
@@ -240,12 +248,15 @@ UndoResult ReleaseUndo(long long id, UndoOptions options) {
         connection.ExecuteBound(sql, part->rows.columns, row);
       }
     }
+    committing = true;
     transaction.Commit();
     result.replace_entry = replaced.id;
     for (const JournalPart& removal : removals) MarkPart(*journal, removal, kDeleted);
   } catch (const JournalUnwritable& failure) {
+    rolled_back();
     return failed("削除前の記録を書き込めないため、取り消しを中止しました(" + failure.reason + ")");
   } catch (...) {
+    rolled_back();
     return failed(platform::CaughtError().Description());
   }
 

@@ -456,6 +456,45 @@ TEST_P(ReleaseJournalTest, UndoRefusesWhenTheDayIsRegisteredAgainUnlessReplaceIs
   EXPECT_EQ(Float(), float_before);
 }
 
+TEST_P(ReleaseJournalTest, UndoThatFailsHalfwayChangesNothing) {
+  const Table float_before = Float();
+  ASSERT_EQ(CollectMain().ToInt32(), 0);
+  const long long release = OnlyEntry().id;
+  testing::SqliteExec(store_->file(),
+                      "INSERT INTO 元金管理テーブル VALUES ('2024/05/01', 30000, '再登録', NULL,"
+                      " NULL, NULL, 2);");
+  const Table float_again = Float();
+  // The dispenser's rows cannot go back: their table lost columns.
+  testing::SqliteExec(store_->file(),
+                      "DROP TABLE 自動釣銭機テーブル;"
+                      "CREATE TABLE 自動釣銭機テーブル (登録日 DATETIME, 金額 INTEGER);");
+
+  UndoResult failed = ReleaseUndo(release, {.replace = true});
+  EXPECT_EQ(failed.outcome, UndoOutcome::Failed) << failed.message;
+  EXPECT_EQ(Float(), float_again) << "the removal and the first table's rows are rolled back";
+  EXPECT_TRUE(Dispenser().empty());
+  auto log = Log();
+  ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+  EXPECT_EQ(log[0].rfind("Kelvar(ReleaseUndo):", 0), 0u) << log[0];
+  EXPECT_NE(log[0].find("INSERT INTO 自動釣銭機テーブル"), std::string::npos) << log[0];
+  JournalListing listing = ReleaseJournalList();
+  ASSERT_EQ(listing.entries.size(), 2u);
+  EXPECT_EQ(listing.entries[0].undone_by, 0);
+  EXPECT_EQ(listing.entries[1].kind, kReplaceEntry);
+  EXPECT_EQ(listing.entries[1].parts[0].state, kFailed);
+
+  // Mended, the same undo goes through.
+  testing::SqliteExec(
+      store_->file(),
+      "DROP TABLE 自動釣銭機テーブル;"
+      "CREATE TABLE 自動釣銭機テーブル (登録日 DATETIME, 金額 INTEGER, 金種 VARCHAR(10),"
+      " 備考 TEXT, データ VARBINARY(16));");
+  UndoResult restored = ReleaseUndo(release, {.replace = true});
+  EXPECT_EQ(restored.outcome, UndoOutcome::Restored) << restored.message;
+  EXPECT_EQ(Float(), float_before);
+  EXPECT_EQ(Dispenser().size(), 3u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ReleaseJournalTest,
                          ::testing::Values(StoreKind::Tds, StoreKind::SqliteSource,
                                            StoreKind::Local),
