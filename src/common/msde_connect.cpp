@@ -3,12 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/in_store_connection.h"
 #include "common/log.h"
 #include "common/sql_quote.h"
 #include "common/startup_progress.h"
 #include "common/state.h"
-#include "config/credentials.h"
-#include "platform/db/connection_string.h"
 #include "platform/runtime/error.h"
 #include "platform/text/utf8.h"
 
@@ -56,15 +55,6 @@ std::string StoreVariableQuery(const std::string& member, std::string_view code_
 
 bool FirstValueIs(const Recordset& rs, std::string_view text) {
   return rs.RecordCount() > 0 && rs("変数").Equals(text);
-}
-
-// Values are quoted as connection strings require, so a password or an
-// address holding ";" cannot cut the string or add attributes to it.
-std::string InStoreConnectionString(const std::string& address) {
-  using platform::db::ConnectionStringValue;
-  return std::string("Provider=SQLOLEDB;") + "Initial Catalog=borkelSQL;User ID=sa;Password=" +
-         ConnectionStringValue(GetCredential(kInStorePassword)) + ";" +
-         "Network Address=" + ConnectionStringValue(address) + ";";
 }
 
 }  // namespace

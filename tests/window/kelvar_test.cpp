@@ -136,6 +136,8 @@ TEST_F(KelvarTest, RunButtonReleasesOnceAndEnds) {
   EXPECT_EQ(RowCount("元金管理テーブル"), 2u);
   EXPECT_EQ(RowCount("自動釣銭機テーブル"), 6u);
   EXPECT_EQ(ErrLog(), "");
+  // The four rows it deleted are in the journal beside the program.
+  EXPECT_EQ(SqliteQuery(program_ / "ReleaseJournal.db", "SELECT count(*) FROM rows")[0][0], "4");
 }
 
 TEST_F(KelvarTest, RunButtonHoldsTheFocusAndEndsAlsoWhenTheReleaseFails) {
