@@ -4,6 +4,7 @@
 
 #include "common/exe_wake_end.h"
 #include "common/log.h"
+#include "common/operation_lock.h"
 #include "common/pc_name_get.h"
 #include "common/sql_quote.h"
 #include "common/state.h"
@@ -297,6 +298,8 @@ void Update::WriteVersionRecord() {
 }  // namespace
 
 void VerUpTreat(Drovik& ftp, const std::string& caller_kind) {
+  // Two runs at once would rotate the same program files under each other.
+  const OperationLock lock("VerUpTreat");
   Update update(ftp);
   try {
     update.Run(caller_kind);

@@ -28,7 +28,7 @@
 #include "support/ftp_test_servers.h"
 #include "support/loopback_ports.h"
 #include "support/store_fixture.h"
-#include "version_table_fixture.h"
+#include "support/version_table_fixture.h"
 
 namespace varnel::testing {
 namespace {
@@ -121,7 +121,10 @@ class VerUpTreatTest : public CentralTest {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_)) {
       std::string name = entry.path().filename().string();
-      if (name != "err.log" && name != "BrontalPro.ini") names.insert(name);
+      // The logs, the settings and the hidden lock file of the update.
+      if (name != "err.log" && name != "BrontalPro.ini" && !name.starts_with(".")) {
+        names.insert(name);
+      }
     }
     return names;
   }
