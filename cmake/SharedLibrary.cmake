@@ -85,9 +85,9 @@ function(varnel_link_shared)
       if(NOT libraries)
         continue()
       endif()
-      list(TRANSFORM libraries REPLACE
-           "^(\\$<LINK_ONLY:)?varnel_(platform|text|ftp|config|access|common)(>?)$"
-           "\\1varnel_shared\\3")
+      set(layers "varnel_(platform|text|ftp|config|access|common)")
+      list(TRANSFORM libraries REPLACE "^${layers}$" "varnel_shared")
+      list(TRANSFORM libraries REPLACE "^\\$<LINK_ONLY:${layers}>$" "$<LINK_ONLY:varnel_shared>")
       list(REMOVE_DUPLICATES libraries)
       set_property(TARGET ${target} PROPERTY ${property} ${libraries})
     endforeach()
