@@ -1,7 +1,9 @@
 // A program of the family built against the installed library only: the
 // central login fetches the store's FTP login, the session class uploads a
-// file with it, and the error logger records the upload.
-// Usage: consumer <central server address> <store code> <local file> <remote name>
+// file with it, and the error logger records the upload. A local SQLite
+// database read through the data layer needs the installed extension module
+// (convert(..., 111)).
+// Usage: consumer <central address> <store code> <local file> <remote name> <sqlite file>
 #include <cstdio>
 #include <string>
 
@@ -10,11 +12,15 @@
 #include "common/state.h"
 #include "config/endpoints.h"
 #include "ftp/drovik.h"
+#include "platform/db/connection.h"
+#include "platform/runtime/error.h"
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fputs("usage: consumer <central address> <store code> <local file> <remote name>\n",
-               stderr);
+  if (argc != 6) {
+    std::fputs(
+        "usage: consumer <central address> <store code> <local file> <remote name>"
+        " <sqlite file>\n",
+        stderr);
     return 2;
   }
   varnel::CommonState& st = varnel::State();
@@ -41,5 +47,17 @@ int main(int argc, char** argv) {
 
   std::string line = std::string("consumer:") + (sent ? "sent " : "could not send ") + argv[4];
   varnel::ErrLogOut(line, "YES");
-  return sent ? 0 : 1;
+  if (!sent) return 1;
+
+  try {
+    varnel::platform::db::Connection local;
+    local.Open(std::string("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + argv[5] + ";");
+    auto rs = local.Execute("select convert(char(10), d, 111) as d from T");
+    std::printf("local date %s\n", rs("d").ToText().c_str());
+    local.Close();
+  } catch (...) {
+    std::fprintf(stderr, "consumer: %s\n", varnel::platform::CaughtError().Description().c_str());
+    return 1;
+  }
+  return 0;
 }
