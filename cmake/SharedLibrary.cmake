@@ -43,7 +43,7 @@ install(TARGETS varnel_sqlext
 # Headers that include a library's own headers (ODBC, X) serve our sources
 # only; the rest are the library's interface.
 foreach(layer ${VARNEL_LIBRARY_LAYERS})
-  file(GLOB_RECURSE headers RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${layer}/*.h)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${layer}/*.h)
   foreach(header ${headers})
     file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${header} foreign
          REGEX "^#include <(sql|odbc|curl/|openssl/|xcb/|X11/)")
