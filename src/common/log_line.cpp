@@ -20,7 +20,7 @@ namespace {
 std::string RunningVersion() {
   static std::mutex lock;
   static std::string cached_exe, cached_version;
-  std::string exe = platform::ProgramFolder() + "/" + platform::ExeName();
+  std::string exe = platform::ProgramFile();
   std::lock_guard<std::mutex> guard(lock);
   if (exe != cached_exe) {
     std::string path = exe;

@@ -282,5 +282,21 @@ TEST_F(LogTest, ConcurrentWritersNeverInterleaveInsideALine) {
   EXPECT_EQ(lines, kWriters * kLines);
 }
 
+// An installed program's program folder lies away from its executable (as
+// with VARNEL_PROGRAM_FOLDER): the line still carries the running program's
+// own version, the project's 1.0.0.1 stamped into this test program.
+TEST(LogVersion, ProgramFolderAwayFromTheExecutableKeepsTheRunningVersion) {
+  const std::string previous = platform::ProgramFolder();
+  testing::TempDir folder;
+  platform::OverrideProgramFolder("");
+  setenv("VARNEL_PROGRAM_FOLDER", folder.str().c_str(), 1);
+  std::string text = "test_common(Here):x";
+  ErrLogOut(text, "YES");
+  unsetenv("VARNEL_PROGRAM_FOLDER");
+  platform::OverrideProgramFolder(previous);
+  EXPECT_NE(text.find("(1.0.1) - test_common(Here):x"), std::string::npos) << text;
+  EXPECT_TRUE(fs::exists(folder / "err.log"));
+}
+
 }  // namespace
 }  // namespace varnel

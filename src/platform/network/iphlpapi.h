@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/last_error.h"
+
 namespace varnel::platform {
 
 // One adapter, with the fields of the Windows record that the system reads.
@@ -21,11 +23,9 @@ struct IpAdapterInfo {
   std::array<std::uint8_t, 16> IpAddress{};
 };
 
-// The Windows error codes of the function.
-inline constexpr unsigned long kErrorSuccess = 0;
-inline constexpr unsigned long kErrorNotEnoughMemory = 8;
+// The Windows error codes of the function beside those of last_error.h
+// (success, not enough memory, invalid parameter).
 inline constexpr unsigned long kErrorNotSupported = 50;
-inline constexpr unsigned long kErrorInvalidParameter = 87;
 inline constexpr unsigned long kErrorBufferOverflow = 111;
 inline constexpr unsigned long kErrorNoData = 232;
 
