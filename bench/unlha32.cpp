@@ -7,7 +7,6 @@
 //
 //   bench_unlha32 [--inputs FOLDER]   writes the two inputs into FOLDER and ends
 #include <fcntl.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -28,12 +27,14 @@
 
 #include "platform/lzh/unlha32.h"
 #include "platform/text/ansi_codepage.h"
+#include "side_by_side.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using varnel::bench::Median;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 7;
@@ -41,31 +42,6 @@ constexpr std::size_t kTextBytes = 20'000'000;
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Pins this process, and so every program it starts, to one processor, as
-// taskset does: the machine's processors need not be equally fast.
-int PinToOneProcessor() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
-  int cpu = -1;
-  if (const char* chosen = std::getenv("VARNEL_BENCH_CPU")) {
-    cpu = std::atoi(chosen);
-  } else {
-    for (int i = 0; i < CPU_SETSIZE; ++i) {
-      if (CPU_ISSET(i, &set)) cpu = i;  // the last one the process may use
-    }
-  }
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
 }
 
 // Picks rank 0 most often, then 1, and so on (weights 1/(rank+1)^s): a few
@@ -387,7 +363,7 @@ int main(int argc, char** argv) {
   const fs::path dir = base;
   int rc = 0;
   try {
-    const int cpu = PinToOneProcessor();
+    const int cpu = varnel::bench::PinToOneProcessor();
     const std::vector<std::pair<const char*, fs::path>> files = {{"log text", dir / "mixed.log"},
                                                                  {"data file", dir / "data.db"}};
     MakeLogText(files[0].second);
