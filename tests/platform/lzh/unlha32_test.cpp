@@ -127,6 +127,9 @@ TEST_F(Unlha32Test, EveryKindOfContentReadsBackWithBothReaders) {
       {"edge8192.bin", Repeat(unit8192, 30)},
       {"edge8193.bin", Repeat(Random(8193, 4), 30)},
       {"blocks.txt", Text(3 << 20, 5)},
+      // Blocks of literals only and blocks of text in turn: each block is
+      // parsed with the costs of a block quite unlike it.
+      {"turns.bin", Random(140000, 9) + Text(1 << 20, 10) + Random(140000, 11) + Text(300000, 12)},
       {"Mixed Case Name.Log", Text(5000, 6) + Random(3000, 8) + Text(5000, 6)},
   };
   Put(members);
@@ -138,7 +141,7 @@ TEST_F(Unlha32Test, EveryKindOfContentReadsBackWithBothReaders) {
   std::vector<std::string> methods = SevenZip(Lzh("all"), "Method");
   EXPECT_THAT(methods,
               ::testing::ElementsAre("-lh0-", "-lh0-", "-lh0-", "-lh5-", "-lh0-", "-lh5-", "-lh5-",
-                                     "-lh5-", "-lh5-", "-lh0-", "-lh5-", "-lh5-"));
+                                     "-lh5-", "-lh5-", "-lh0-", "-lh5-", "-lh5-", "-lh5-"));
   EXPECT_LT(fs::file_size(Lzh("all")), 3u << 20);
   EXPECT_THAT(Leftovers(), ::testing::ElementsAre("all.lzh"));
 }
