@@ -269,7 +269,8 @@ TEST_F(Unlha32Test, AFailureLeavesTheArchiveAsItWas) {
     for (std::size_t at = 0, next; at < files.size(); at = next + 1) {
       next = files.find(' ', at);
       if (next == std::string::npos) next = files.size();
-      list += " " + (dir_ / files.substr(at, next - at)).string();
+      list += ' ';
+      list += (dir_ / files.substr(at, next - at)).string();
     }
     std::string message;
     EXPECT_EQ(Archive("a " + (out_ / "f").string() + list, &message), c.result) << c.files;
