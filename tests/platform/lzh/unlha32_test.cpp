@@ -252,6 +252,8 @@ TEST_F(Unlha32Test, UpdatesArchivesWithOlderHeaderLevels) {
 TEST_F(Unlha32Test, AFailureLeavesTheArchiveAsItWas) {
   Put({{"a.txt", "a"}, {"b.txt", "b"}});
   fs::create_directories(dir_ / "folder");
+  // Nobody writes to the FIFO: opening it to read would wait for ever.
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   ASSERT_EQ(Archive("a " + (out_ / "f").string() + List({{"a.txt", ""}})), 0);
   const std::string before = ReadFileBytes(Lzh("f"));
 
@@ -262,6 +264,7 @@ TEST_F(Unlha32Test, AFailureLeavesTheArchiveAsItWas) {
       {"b.txt missing.txt", platform::kUnlhaErrorFileRead},
       {"missing.txt b.txt", platform::kUnlhaErrorFileRead},
       {"b.txt folder", platform::kUnlhaErrorFileRead},
+      {"b.txt fifo", platform::kUnlhaErrorFileRead},
   };
   for (const auto& c : cases) {
     std::string list;
