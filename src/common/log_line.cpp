@@ -42,7 +42,9 @@ void AppendLogLine(const std::string& file_name, std::string& text) {
       platform::FormatLongDate(now) + platform::FormatLongTime(now) + "(" + version + ") - " + text;
   SqlStrConv(text);
 
-  std::string path = platform::ProgramFolder() + "/" + file_name;
+  // An existing log of another case ("Err.log", as Windows peers name it) is
+  // the log: the other paths find files without regard to case too.
+  std::string path = platform::MapPath(platform::ProgramFolder() + "/" + file_name);
   std::string error;
   bool written = false;
   try {

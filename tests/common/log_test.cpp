@@ -114,6 +114,16 @@ TEST_F(LogTest, EachLineGoesToTheFileNowAtThePath) {
   EXPECT_EQ(ReadFileBytes(folder_ / "moved.log"), one_line("second"));
 }
 
+// A log that a Windows peer named "Err.log" is the log: the logger appends to
+// it, as the log shipping and the log deletion find it, and makes no second.
+TEST_F(LogTest, AnExistingLogOfAnotherCaseIsTheLog) {
+  WriteFileBytes(folder_ / "Err.log", "earlier\r\n");
+  std::string text = "x";
+  ErrLogOut(text, "YES");
+  EXPECT_EQ(ReadFileBytes(folder_ / "Err.log"), "earlier\r\n" + kDateCp932 + "9:07:03() - x\r\n");
+  EXPECT_FALSE(fs::exists(folder_ / "err.log"));
+}
+
 TEST(ExeVerGet, GivesMajorMinorRevisionAsSignedWords) {
   testing::TempDir dir;
   EXPECT_EQ(ExeVerGet(VARNEL_BIN_DIR "/version_stamped"), platform::Variant("1.2.15"));

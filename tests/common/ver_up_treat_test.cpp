@@ -390,8 +390,8 @@ TEST_F(VerUpTreatTest, ADownloadCutShortLeavesTheProgramAndItsFlag) {
 
   VerUpTreat(ftp_, "MAIN");
 
-  // Downloaded, and refused.
-  EXPECT_EQ(Local("Galdrin.new"), "MZ cut");
+  // Downloaded, refused and deleted.
+  EXPECT_FALSE(Exists("Galdrin.new"));
   EXPECT_EQ(Local("Galdrin.exe"), installed);
   EXPECT_FALSE(Exists("Galdrin.bk1"));
   EXPECT_EQ(Column("CSVerFLG1"), "1");
@@ -435,6 +435,7 @@ TEST_F(VerUpTreatTest, ADigestBesideTheProgramMustMatch) {
     VerUpTreat(ftp_, "INIT");
 
     EXPECT_EQ(Exists("Hestorn.exe"), c.installed);
+    EXPECT_EQ(Exists("Hestorn.new"), c.installed) << "a refused download is deleted";
     EXPECT_EQ(Column("CSVerFLG2"), c.installed ? "2" : "1");
     EXPECT_EQ(Log(), Lines{c.installed ? "VerUpTreat:VerUp成功(Hestorn.exe)"
                                        : "VerUpTreat:更新できませんでした(Hestorn.exe)"});

@@ -1,7 +1,8 @@
-// The network adapter list of the IP helper (GetAdaptersInfo), over
-// getifaddrs: the adapters in the kernel's interface order, each with its
-// hardware address and its first IPv4 address. Loopback is left out, as
-// Windows lists no loopback adapter.
+// The network adapter list of the IP helper (GetAdaptersInfo), over the
+// kernel's interface index and getifaddrs: every link in the kernel's order,
+// each with its hardware address (length 0 for a link without one, such as
+// PPP or tun) and its first IPv4 address. Loopback is left out, as Windows
+// lists no loopback adapter.
 #pragma once
 
 #include <array>

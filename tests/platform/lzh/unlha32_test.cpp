@@ -255,6 +255,8 @@ TEST_F(Unlha32Test, UpdatesArchivesWithOlderHeaderLevels) {
 TEST_F(Unlha32Test, AFailureLeavesTheArchiveAsItWas) {
   Put({{"a.txt", "a"}, {"b.txt", "b"}});
   fs::create_directories(dir_ / "folder");
+  // Nobody writes to the FIFO: opening it to read would wait for ever.
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   ASSERT_EQ(Archive("a " + (out_ / "f").string() + List({{"a.txt", ""}})), 0);
   const std::string before = ReadFileBytes(Lzh("f"));
 
@@ -265,6 +267,7 @@ TEST_F(Unlha32Test, AFailureLeavesTheArchiveAsItWas) {
       {"b.txt missing.txt", platform::kUnlhaErrorFileRead},
       {"missing.txt b.txt", platform::kUnlhaErrorFileRead},
       {"b.txt folder", platform::kUnlhaErrorFileRead},
+      {"b.txt fifo", platform::kUnlhaErrorFileRead},
   };
   for (const auto& c : cases) {
     std::string list;
@@ -272,7 +275,8 @@ TEST_F(Unlha32Test, AFailureLeavesTheArchiveAsItWas) {
     for (std::size_t at = 0, next; at < files.size(); at = next + 1) {
       next = files.find(' ', at);
       if (next == std::string::npos) next = files.size();
-      list += " " + (dir_ / files.substr(at, next - at)).string();
+      list += ' ';
+      list += (dir_ / files.substr(at, next - at)).string();
     }
     std::string message;
     EXPECT_EQ(Archive("a " + (out_ / "f").string() + list, &message), c.result) << c.files;
