@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/files/file_lock.h"
 #include "platform/text/clock.h"
 #include "platform/text/regional.h"
 #include "support/odbc_fixture.h"
@@ -216,6 +217,29 @@ TEST_F(ReleaseUndoVerbTest, NothingToUndoIsSaidPlainly) {
             "before its delete).\n");
   EXPECT_EQ(RowsLeft(InStore(), "元金管理テーブル"), rows);
   EXPECT_NE(Varnel({"release-journal"}).out.find("(not deleted)"), std::string::npos);
+}
+
+// Another program of the family releasing or undoing on the same program
+// folder holds the lock: the release and the undo wait for it.
+TEST_F(ReleaseUndoVerbTest, ReleaseAndUndoWaitForARunningOne) {
+  const auto before = RowsLeft(InStore(), "元金管理テーブル");
+  struct Case {
+    std::vector<std::string> args;
+    std::size_t rows_after;
+  } cases[] = {{{"release", "--yes"}, before.size() - 1},
+               {{"release-undo", "1", "--yes"}, before.size()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const auto rows = RowsLeft(InStore(), "元金管理テーブル");
+    platform::FileLock other;
+    ASSERT_TRUE(other.Lock((program_ / ".Release.lock").string())) << other.problem();
+    auto terminal = OnTerminal(c.args);
+    EXPECT_TRUE(terminal->WaitFor("waiting: another run of Release")) << terminal->output();
+    EXPECT_EQ(RowsLeft(InStore(), "元金管理テーブル"), rows) << "nothing done while waiting";
+    other.Unlock();
+    EXPECT_EQ(terminal->Finish(), 0) << terminal->output();
+    EXPECT_EQ(RowsLeft(InStore(), "元金管理テーブル").size(), c.rows_after);
+  }
 }
 
 }  // namespace
