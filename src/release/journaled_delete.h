@@ -13,6 +13,11 @@
 
 namespace varnel {
 
+// The operation lock (common/operation_lock.h) that the release and the undo
+// share: one of them at a time on a program folder, whichever program runs
+// it, so an undo never checks or restores tables a release is changing.
+inline constexpr char kReleaseLock[] = "Release";
+
 // The journal could not be opened or written: nothing was deleted.
 struct JournalUnwritable {
   std::string reason;

@@ -7,6 +7,7 @@
 #include "common/in_store_connection.h"
 #include "common/log.h"
 #include "common/mdb_connect.h"
+#include "common/operation_lock.h"
 #include "common/state.h"
 #include "platform/runtime/error.h"
 #include "platform/text/clock.h"
@@ -45,6 +46,7 @@ JournalConnection TargetDescription() {
 }  // namespace
 
 platform::Variant CollectMain() {
+  const OperationLock lock(kReleaseLock);
   CommonState& s = State();
   // A shop without an in-store server keeps its float tables in the local
   // database, which the start-up has closed again: open it for the release.

@@ -15,6 +15,8 @@ namespace varnel {
 // release journal (release_journal.h), on the disk, before the delete is
 // sent. When the journal cannot be written the delete is not sent: one line
 // is logged and the result is -1.
+//
+// A release or an undo already running on the program folder is waited for.
 platform::Variant CollectMain();
 
 }  // namespace varnel

@@ -8,6 +8,7 @@
 #include "access/access_lib.h"
 #include "common/in_store_connection.h"
 #include "common/log.h"
+#include "common/operation_lock.h"
 #include "config/endpoints.h"
 #include "platform/db/connection.h"
 #include "platform/db/provider_binding.h"
@@ -118,6 +119,7 @@ const char* UndoOutcomeName(UndoOutcome outcome) {
 }
 
 UndoResult ReleaseUndo(long long id, UndoOptions options) {
+  const OperationLock lock(kReleaseLock);
   UndoResult result;
   result.entry = id;
   std::string sql;

@@ -56,7 +56,8 @@ struct UndoOptions {
 // nothing, when a table already holds rows of the released day, unless
 // `replace` is asked; refuses a second undo of the same entry. An entry
 // whose rows are still in the tables (a release stopped between its journal
-// and its delete) has nothing to undo.
+// and its delete) has nothing to undo. A release or an undo already running
+// on the program folder is waited for.
 UndoResult ReleaseUndo(long long id, UndoOptions options = {});
 
 // "restored", "ready", "nothing to undo", "refused", "already undone",

@@ -93,6 +93,15 @@ void Session::Value(const std::string& key, Json value, std::vector<std::string>
   values_.emplace_back(key, std::move(value));
 }
 
+void Session::Data(const std::string& key, Json value) {
+  values_.emplace_back(key, std::move(value));
+}
+
+void Session::Text(std::string text) {
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  text_.emplace_back(std::string(), std::vector<std::string>{std::move(text)});
+}
+
 void Session::FilesValue(const std::string& key, const std::vector<FileBytes>& files) {
   Json list = Json::array();
   std::vector<std::string> text;
@@ -136,7 +145,13 @@ int Session::Finish(Exit exit) {
     std::printf("%s\n", Dump(out).c_str());
   } else {
     for (const auto& [key, lines] : text_) {
-      for (const std::string& line : lines) std::printf("%s: %s\n", key.c_str(), line.c_str());
+      for (const std::string& line : lines) {
+        if (key.empty()) {
+          std::fputs(line.c_str(), stdout);
+        } else {
+          std::printf("%s: %s\n", key.c_str(), line.c_str());
+        }
+      }
     }
   }
   std::fflush(stdout);

@@ -49,6 +49,11 @@ class Session {
   // A value of the run: "key: line" on standard output for each text line
   // (the value itself when none are given), or the key of the JSON object.
   void Value(const std::string& key, Json value, std::vector<std::string> text = {});
+  // A value for --json only: nothing in text.
+  void Data(const std::string& key, Json value);
+  // Text printed as it stands (a listing, a sentence), in order with the
+  // values; nothing in JSON, where the values say the same.
+  void Text(std::string text);
   // Files with their bytes: a JSON array of {"file", "bytes"}, a text line
   // "file (size)" each.
   void FilesValue(const std::string& key, const std::vector<FileBytes>& files);
@@ -81,6 +86,8 @@ class Session {
   std::vector<std::string> log_;
   std::vector<std::string> notes_;
   std::vector<std::pair<std::string, Json>> values_;
+  // Text output in order: "key: line" for each line, or a block as it
+  // stands where the key is empty.
   std::vector<std::pair<std::string, std::vector<std::string>>> text_;
   std::vector<FileBytes> archived_, sent_;
   std::int64_t rows_done_ = 0;

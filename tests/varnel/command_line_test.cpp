@@ -16,9 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kVerbs[] = {
-    "data-send", "errlog-delete", "errlog-send", "ftp-check", "login-check", "mask-customers",
-    "nendo",     "netinfo",       "release",     "tax",       "verup",       "verup-check"};
+const char* const kVerbs[] = {"data-send",   "errlog-delete",   "errlog-send",  "ftp-check",
+                              "login-check", "mask-customers",  "nendo",        "netinfo",
+                              "release",     "release-journal", "release-undo", "tax",
+                              "verup",       "verup-check"};
 
 using VarnelCommandLineTest = VarnelTest;
 
@@ -58,6 +59,11 @@ TEST_F(VarnelCommandLineTest, WrongVerbsAndArgumentsPrintTheUsageAndExit2) {
       {"tax", "12x"},
       {"tax", "100", "--kind", "outside"},
       {"release", "--yes", "now"},
+      {"release-journal", "0"},
+      {"release-journal", "--days", "0"},
+      {"release-journal", "1", "--days", "2"},
+      {"release-undo"},
+      {"release-undo", "x", "--yes"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.empty() ? "(nothing)" : args[0] + (args.size() > 1 ? " " + args[1] : ""));

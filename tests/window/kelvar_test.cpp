@@ -4,12 +4,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/err_log.h"
 #include "support/loopback_ports.h"
@@ -72,6 +74,12 @@ class KelvarTest : public ::testing::Test {
       const std::string role = x_.Tool({"xprop", "-id", id, "WM_WINDOW_ROLE"});
       if ((role.find("\"startup-wait\"") != std::string::npos) == wait_window) found.push_back(id);
     }
+    // A window that went away during the query (the wait window closing)
+    // answers as one without a role: keep only those still there.
+    const std::vector<std::string> still = x_.VisibleWindows(kTitle);
+    std::erase_if(found, [&still](const std::string& id) {
+      return std::find(still.begin(), still.end(), id) == still.end();
+    });
     return found;
   }
   std::optional<std::string> WaitForWindows(bool wait_window) {
