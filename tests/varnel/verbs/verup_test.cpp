@@ -24,13 +24,20 @@ class VerUpVerbTest : public VarnelTest {
  protected:
   // This PC's row, with these flags (SQL literals).
   void AddRow(const Columns& flags) {
-    Columns columns = {{"店舗コード", "'0000100001'"}, {"ホスト名", "'" + MachineHostName() + "'"}};
+    std::string host = "'";
+    host += MachineHostName();
+    host += '\'';
+    Columns columns = {{"店舗コード", "'0000100001'"}, {"ホスト名", host}};
     columns.insert(columns.end(), flags.begin(), flags.end());
     InsertVersionRow(Catalog(kVersionCatalog), columns);
   }
   std::string Column(const std::string& name) const {
     auto values = VersionColumn(Catalog(kVersionCatalog), name, kShop, MachineHostName());
-    return values.size() == 1 ? values[0] : "<" + std::to_string(values.size()) + " rows>";
+    if (values.size() == 1) return values[0];
+    std::string count = "<";
+    count += std::to_string(values.size());
+    count += " rows>";
+    return count;
   }
 };
 
