@@ -21,7 +21,9 @@ constexpr char kDescription[] =
     "Operator command of the Varnel store tools: runs one operation of the common module\n"
     "(float release, central login, uploads, log shipping, version update, customer\n"
     "masking, store lookups) the way the family's programs run it, in the program folder\n"
-    "of this executable, with its settings, credentials and err.log.";
+    "with its settings, credentials and err.log: VARNEL_PROGRAM_FOLDER when set, else\n"
+    "/var/lib/varnel/drives/c/front/Brontal for the installed command, else the folder\n"
+    "of this executable.";
 
 constexpr char kExitStatus[] =
     "Exit status: 0 when the operation reports success, 1 when it reports failure (the\n"
