@@ -154,7 +154,8 @@ class LogText {
                                         "90020", "90021", "90027", "90030"};
     static const char* const steps[] = {"日次締め", "売上送信", "顧客更新", "釣銭補充"};
     static const char* const tables[] = {"元金管理テーブル", "自動釣銭機テーブル"};
-    const std::string date = "'" + Date() + "'";
+    std::string date = "'";
+    date.append(Date()).append("'");
     switch (which < 9 ? which : Pick(9)) {
       case 0:
         return std::string("select 登録日 From ") + Any(tables) + " where 登録日 = " + date;
