@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/db/odbc_error.h"
 #include "platform/text/regional.h"
@@ -74,45 +75,45 @@ std::vector<Column> DescribeColumns(SQLHSTMT statement, SQLSMALLINT count,
 }
 
 template <typename T>
-bool ParseAll(const std::string& text, T& out) {
+bool ParseAll(std::string_view text, T& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
 }
 
-// The text of a value turned into the column's kind; a value the column's
+// The text of a value stored as the column's kind; a value the column's
 // declared type does not fit (SQLite types loosely) stays text.
-Variant ToVariant(const Column& column, std::string text) {
+void AddValue(PackedRows& values, const Column& column, std::string_view text) {
   switch (column.kind) {
     case ColumnKind::Integer: {
       std::int64_t i = 0;
-      if (ParseAll(text, i)) return Variant(static_cast<long long>(i));
+      if (ParseAll(text, i)) return values.AddInteger(i);
       double d = 0;
-      if (ParseAll(text, d)) return Variant(d);
+      if (ParseAll(text, d)) return values.AddDouble(d);
       break;
     }
     case ColumnKind::Boolean:
-      if (text == "1") return Variant(true);
-      if (text == "0") return Variant(false);
+      if (text == "1") return values.AddBoolean(true);
+      if (text == "0") return values.AddBoolean(false);
       break;
     case ColumnKind::Exact:
       if (column.scale == 0) {
         std::int64_t i = 0;
-        if (ParseAll(text, i)) return Variant(static_cast<long long>(i));
+        if (ParseAll(text, i)) return values.AddInteger(i);
       }
       [[fallthrough]];
     case ColumnKind::Real: {
       double d = 0;
-      if (ParseAll(text, d)) return Variant(d);
+      if (ParseAll(text, d)) return values.AddDouble(d);
       break;
     }
     case ColumnKind::Date:
-      if (auto t = ParseDateText(text)) return Variant(*t);
+      if (auto t = ParseDateText(text)) return values.AddDate(*t);
       break;
     case ColumnKind::Text:
       break;
   }
-  return Variant(std::move(text));
+  values.AddText(text);
 }
 
 }  // namespace
@@ -123,18 +124,13 @@ Recordset FetchResult(SQLHSTMT statement, const std::vector<std::string>& secret
     RaiseDiagnostics(SQL_HANDLE_STMT, statement, secrets, false);
   }
   std::vector<Column> columns = DescribeColumns(statement, count, secrets);
-  Recordset::Blocks values;
+  PackedRows values(columns.size());
   // Small on purpose: some drivers pad the whole buffer on every call.
   std::string buffer(256, '\0');
   for (;;) {
     SQLRETURN rc = SQLFetch(statement);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) RaiseDiagnostics(SQL_HANDLE_STMT, statement, secrets, false);
-    if (values.rows % Recordset::kRowsPerBlock == 0) {
-      values.blocks.emplace_back();
-      values.blocks.back().reserve(Recordset::kRowsPerBlock * columns.size());
-    }
-    std::vector<Variant>& block = values.blocks.back();
     for (std::size_t c = 0; c < columns.size(); ++c) {
       std::string value;
       bool is_null = false;
@@ -155,9 +151,13 @@ Recordset FetchResult(SQLHSTMT statement, const std::vector<std::string>& secret
         value.append(buffer.data(), piece);
         if (!more) break;
       }
-      block.push_back(is_null ? Variant::Null() : ToVariant(columns[c], std::move(value)));
+      if (is_null) {
+        values.AddNull();
+      } else {
+        AddValue(values, columns[c], value);
+      }
     }
-    ++values.rows;
+    values.EndRow();
   }
   std::vector<std::string> names;
   names.reserve(columns.size());
