@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <exception>
+#include <optional>
 
 #include "platform/db/ado_errors.h"
 #include "platform/db/odbc_error.h"
@@ -35,6 +36,7 @@ struct Connection::Impl {
   OdbcTarget target;
   bool open = false;
   bool in_transaction = false;
+  std::optional<FetchTraits> fetch;  // asked of the driver at the first query
 
   ~Impl() { Disconnect(); }
 
@@ -49,6 +51,7 @@ struct Connection::Impl {
     open = false;
     dbc.reset();
     target = {};
+    fetch.reset();
   }
 
   // Ends the transaction and turns automatic commit back on. A commit the
@@ -146,7 +149,11 @@ Recordset Connection::Execute(std::string_view sql) {
     RaiseDiagnostics(SQL_HANDLE_STMT, statement.get(), target.secrets, false);
   }
   if (columns == 0) return Recordset();
-  return FetchResult(statement.get(), target.secrets);
+  // A server keeps values to their columns' declared sizes; SQLite does not.
+  if (!impl_->fetch) {
+    impl_->fetch = DriverFetchTraits(impl_->dbc.get(), target.kind == DriverKind::FreeTds);
+  }
+  return FetchResult(statement.get(), *impl_->fetch, target.secrets);
 }
 
 long Connection::BeginTrans() {

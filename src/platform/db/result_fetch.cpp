@@ -2,11 +2,13 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
 
 #include "platform/db/odbc_error.h"
+#include "platform/runtime/error.h"
 #include "platform/text/regional.h"
 
 namespace varnel::platform::db {
@@ -14,10 +16,24 @@ namespace {
 
 enum class ColumnKind { Integer, Boolean, Real, Exact, Date, Text };
 
+// Bound buffers of one block of rows stay near this size, whatever the width
+// of a row.
+constexpr std::size_t kBlockBytes = 256 * 1024;
+constexpr std::size_t kMaxBlockRows = 512;
+// A column wider than this as text is read value by value.
+constexpr SQLLEN kMaxBoundWidth = 32 * 1024;
+// Where a too long value is read again whole, the bound buffer only needs to
+// hold the usual ones.
+constexpr SQLLEN kRereadWidth = 256;
+
 struct Column {
   std::string name;
   ColumnKind kind = ColumnKind::Text;
   SQLSMALLINT scale = 0;
+  SQLLEN width = 0;  // bytes the value's text can take, its NUL included; 0: no bound
+  // Set when bound: the block's buffer (rows * width bytes) and indicators.
+  std::vector<char> buffer;
+  std::vector<SQLLEN> indicators;
 };
 
 ColumnKind KindOf(SQLSMALLINT type) {
@@ -48,6 +64,51 @@ ColumnKind KindOf(SQLSMALLINT type) {
   }
 }
 
+// The most bytes the text form (SQL_C_CHAR, UTF-8) of a value of the column
+// can take, NUL included; 0 when there is no useful bound.
+SQLLEN TextWidth(SQLSMALLINT type, SQLULEN size, SQLLEN display) {
+  const auto bounded = [](SQLULEN n) { return n > 0 && n <= SQLULEN{kMaxBoundWidth}; };
+  switch (type) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+      // A character of the server's code page or of UTF-16 is at most three
+      // bytes of UTF-8 (a pair of UTF-16 units is four).
+      return bounded(size) ? static_cast<SQLLEN>(3 * size + 1) : 0;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return bounded(size) ? static_cast<SQLLEN>(2 * size + 8) : 0;  // hexadecimal digits
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+    case SQL_BIT:
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_DATE:
+    case SQL_TIME:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_GUID: {
+      // Room beyond the display size for a driver's own spelling (exponents,
+      // fractions of a second).
+      const SQLLEN n = std::max<SQLLEN>(display, static_cast<SQLLEN>(std::min<SQLULEN>(size, 64)));
+      return n > 0 && n <= kMaxBoundWidth ? n + 32 : 0;
+    }
+    default:
+      return 0;
+  }
+}
+
 std::vector<Column> DescribeColumns(SQLHSTMT statement, SQLSMALLINT count,
                                     const std::vector<std::string>& secrets) {
   std::vector<Column> columns(static_cast<std::size_t>(count));
@@ -66,10 +127,16 @@ std::vector<Column> DescribeColumns(SQLHSTMT statement, SQLSMALLINT count,
     }
     if (!SQL_SUCCEEDED(rc)) RaiseDiagnostics(SQL_HANDLE_STMT, statement, secrets, false);
     name.resize(static_cast<std::size_t>(name_length));
+    SQLLEN display = 0;
+    if (!SQL_SUCCEEDED(SQLColAttribute(statement, static_cast<SQLUSMALLINT>(i),
+                                       SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &display))) {
+      display = 0;
+    }
     Column& c = columns[static_cast<std::size_t>(i - 1)];
     c.name = std::move(name);
     c.kind = KindOf(type);
     c.scale = digits;
+    c.width = TextWidth(type, size, display);
   }
   return columns;
 }
@@ -116,49 +183,164 @@ void AddValue(PackedRows& values, const Column& column, std::string_view text) {
   values.AddText(text);
 }
 
+// Reads the current row's value of a column whole through SQLGetData, in
+// pieces of the buffer's size; false for Null.
+bool GetWhole(SQLHSTMT statement, SQLUSMALLINT number, std::string& buffer, std::string& value,
+              const std::vector<std::string>& secrets) {
+  value.clear();
+  for (;;) {
+    SQLLEN indicator = 0;
+    SQLRETURN rc = SQLGetData(statement, number, SQL_C_CHAR, buffer.data(),
+                              static_cast<SQLLEN>(buffer.size()), &indicator);
+    if (rc == SQL_NO_DATA) return true;
+    if (!SQL_SUCCEEDED(rc)) RaiseDiagnostics(SQL_HANDLE_STMT, statement, secrets, false);
+    if (indicator == SQL_NULL_DATA) return false;
+    // A long value comes in pieces, each but the last filling the buffer.
+    bool more = rc == SQL_SUCCESS_WITH_INFO &&
+                (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(buffer.size()));
+    std::size_t piece = more ? buffer.size() - 1 : static_cast<std::size_t>(indicator);
+    value.append(buffer.data(), piece);
+    if (!more) return true;
+  }
+}
+
+// Which columns are bound, how wide their buffers are, and how many rows a
+// block holds. A bound value longer than its buffer is read again whole with
+// SQLGetData, which needs a block of one row and a driver that allows it on
+// bound columns; without that, only columns whose width the driver keeps to
+// are bound. Without SQL_GD_ANY_COLUMN the columns read value by value must
+// all come after the bound ones.
+std::size_t PlanBinding(std::vector<Column>& columns, const FetchTraits& traits) {
+  const bool reread = (traits.getdata & SQL_GD_BOUND) != 0;
+  const bool any_column = (traits.getdata & SQL_GD_ANY_COLUMN) != 0;
+  bool unbound_seen = false;
+  for (Column& c : columns) {
+    if (reread && !traits.widths_hold) {
+      c.width = c.width > 0 ? std::min(c.width, kRereadWidth) : kRereadWidth;
+    } else if (!traits.widths_hold) {
+      c.width = 0;
+    }
+    if (unbound_seen && !any_column) c.width = 0;
+    if (c.width == 0) unbound_seen = true;
+  }
+  if (unbound_seen || !traits.widths_hold) return 1;
+  std::size_t row_bytes = 0;
+  for (const Column& c : columns) row_bytes += static_cast<std::size_t>(c.width) + sizeof(SQLLEN);
+  return std::clamp<std::size_t>(row_bytes > 0 ? kBlockBytes / row_bytes : 1, 1, kMaxBlockRows);
+}
+
+// Leaves the statement without pointers into this function's buffers.
+struct BindingsReset {
+  SQLHSTMT statement;
+  ~BindingsReset() {
+    SQLFreeStmt(statement, SQL_UNBIND);
+    SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+  }
+};
+
+[[noreturn]] void RaiseTruncated(const Column& column) {
+  Raise(kErrCommand, kOdbcSource,
+        "列 '" + column.name + "' の値が、列の定義より長い文字列で返されました。");
+}
+
 }  // namespace
 
-Recordset FetchResult(SQLHSTMT statement, const std::vector<std::string>& secrets) {
+FetchTraits DriverFetchTraits(SQLHDBC connection, bool widths_hold) {
+  FetchTraits traits;
+  traits.widths_hold = widths_hold;
+  SQLUINTEGER getdata = 0;
+  if (SQL_SUCCEEDED(
+          SQLGetInfo(connection, SQL_GETDATA_EXTENSIONS, &getdata, sizeof getdata, nullptr))) {
+    traits.getdata = getdata;
+  }
+  return traits;
+}
+
+Recordset FetchResult(SQLHSTMT statement, const FetchTraits& traits,
+                      const std::vector<std::string>& secrets) {
   SQLSMALLINT count = 0;
   if (!SQL_SUCCEEDED(SQLNumResultCols(statement, &count))) {
     RaiseDiagnostics(SQL_HANDLE_STMT, statement, secrets, false);
   }
   std::vector<Column> columns = DescribeColumns(statement, count, secrets);
+  std::size_t block_rows = PlanBinding(columns, traits);
+  if (block_rows > 1) {
+    SQLRETURN rc = SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE,
+                                  reinterpret_cast<SQLPOINTER>(block_rows), 0);
+    SQLULEN granted = 1;
+    // A driver may settle for fewer rows (01S02); one that refuses fetches one.
+    if (!SQL_SUCCEEDED(rc) ||
+        !SQL_SUCCEEDED(SQLGetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0, nullptr))) {
+      granted = 1;
+    }
+    block_rows = std::clamp<std::size_t>(granted, 1, block_rows);
+  }
+  SQLULEN fetched = 0;
+  std::vector<SQLUSMALLINT> status(block_rows, SQL_ROW_SUCCESS);
+  const BindingsReset reset{statement};
+  if (block_rows > 1) {
+    SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0);
+  }
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    Column& c = columns[i];
+    if (c.width == 0) continue;
+    c.buffer.resize(block_rows * static_cast<std::size_t>(c.width));
+    c.indicators.resize(block_rows);
+    if (!SQL_SUCCEEDED(SQLBindCol(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR,
+                                  c.buffer.data(), c.width, c.indicators.data()))) {
+      RaiseDiagnostics(SQL_HANDLE_STMT, statement, secrets, false);
+    }
+  }
+
   PackedRows values(columns.size());
   // Small on purpose: some drivers pad the whole buffer on every call.
-  std::string buffer(256, '\0');
+  std::string piece(256, '\0');
+  std::string whole;
   for (;;) {
     SQLRETURN rc = SQLFetch(statement);
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) RaiseDiagnostics(SQL_HANDLE_STMT, statement, secrets, false);
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      std::string value;
-      bool is_null = false;
-      for (;;) {
-        SQLLEN indicator = 0;
-        rc = SQLGetData(statement, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR, buffer.data(),
-                        static_cast<SQLLEN>(buffer.size()), &indicator);
-        if (rc == SQL_NO_DATA) break;
-        if (!SQL_SUCCEEDED(rc)) RaiseDiagnostics(SQL_HANDLE_STMT, statement, secrets, false);
-        if (indicator == SQL_NULL_DATA) {
-          is_null = true;
-          break;
+    const std::size_t rows = block_rows > 1 ? std::min<std::size_t>(fetched, block_rows) : 1;
+    for (std::size_t r = 0; r < rows; ++r) {
+      if (block_rows > 1) {
+        if (status[r] == SQL_ROW_NOROW) continue;
+        if (status[r] == SQL_ROW_ERROR) {
+          RaiseDiagnostics(SQL_HANDLE_STMT, statement, secrets, false);
         }
-        // A long value comes in pieces, each but the last filling the buffer.
-        bool more = rc == SQL_SUCCESS_WITH_INFO &&
-                    (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(buffer.size()));
-        std::size_t piece = more ? buffer.size() - 1 : static_cast<std::size_t>(indicator);
-        value.append(buffer.data(), piece);
-        if (!more) break;
       }
-      if (is_null) {
-        values.AddNull();
-      } else {
-        AddValue(values, columns[c], value);
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        const Column& c = columns[i];
+        const auto number = static_cast<SQLUSMALLINT>(i + 1);
+        if (c.width > 0) {
+          const SQLLEN indicator = c.indicators[r];
+          if (indicator == SQL_NULL_DATA) {
+            values.AddNull();
+          } else if (indicator != SQL_NO_TOTAL && indicator < c.width) {
+            AddValue(values, c,
+                     std::string_view(c.buffer.data() + r * static_cast<std::size_t>(c.width),
+                                      static_cast<std::size_t>(indicator)));
+          } else if (block_rows == 1 && (traits.getdata & SQL_GD_BOUND) != 0) {
+            // Longer than the buffer: read again from its start.
+            if (GetWhole(statement, number, piece, whole, secrets)) {
+              AddValue(values, c, whole);
+            } else {
+              values.AddNull();
+            }
+          } else {
+            RaiseTruncated(c);
+          }
+        } else if (GetWhole(statement, number, piece, whole, secrets)) {
+          AddValue(values, c, whole);
+        } else {
+          values.AddNull();
+        }
       }
+      values.EndRow();
     }
-    values.EndRow();
   }
+  values.Finish();
   std::vector<std::string> names;
   names.reserve(columns.size());
   for (Column& c : columns) names.push_back(std::move(c.name));
