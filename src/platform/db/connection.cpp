@@ -149,9 +149,11 @@ Recordset Connection::Execute(std::string_view sql) {
     RaiseDiagnostics(SQL_HANDLE_STMT, statement.get(), target.secrets, false);
   }
   if (columns == 0) return Recordset();
-  // A server keeps values to their columns' declared sizes; SQLite does not.
+  // A server keeps values to their columns' declared sizes; SQLite does not,
+  // and describes computed columns as text.
   if (!impl_->fetch) {
-    impl_->fetch = DriverFetchTraits(impl_->dbc.get(), target.kind == DriverKind::FreeTds);
+    impl_->fetch = DriverFetchTraits(impl_->dbc.get(), target.kind == DriverKind::FreeTds,
+                                     target.kind == DriverKind::Sqlite);
   }
   return FetchResult(statement.get(), *impl_->fetch, target.secrets);
 }

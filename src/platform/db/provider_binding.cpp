@@ -62,6 +62,9 @@ void AddSqliteOptions(OdbcConnectionString& odbc) {
   }
   // A missing file is an error, never a new empty database.
   odbc.Add("NoCreat", "1").Add("LoadExt", extension);
+  // Rows are stepped as they are fetched, not copied whole into the driver
+  // first: a record set then costs its snapshot alone.
+  odbc.Add("StepAPI", "1");
 }
 
 OdbcTarget BindSqlServer(const ConnectionAttributes& a, std::string_view user,

@@ -14,7 +14,7 @@
 namespace varnel::platform::db {
 namespace {
 
-enum class ColumnKind { Integer, Boolean, Real, Exact, Date, Text };
+enum class ColumnKind { Integer, Boolean, Real, Exact, Date, Text, ByForm };
 
 // Bound buffers of one block of rows stay near this size, whatever the width
 // of a row.
@@ -109,7 +109,17 @@ SQLLEN TextWidth(SQLSMALLINT type, SQLULEN size, SQLLEN display) {
   }
 }
 
+// True when the column is computed, not read from a table.
+bool OfNoTable(SQLHSTMT statement, SQLUSMALLINT number) {
+  char table[8] = "";
+  SQLSMALLINT length = 0;
+  return SQL_SUCCEEDED(SQLColAttribute(statement, number, SQL_DESC_TABLE_NAME, table, sizeof table,
+                                       &length, nullptr)) &&
+         length == 0;
+}
+
 std::vector<Column> DescribeColumns(SQLHSTMT statement, SQLSMALLINT count,
+                                    const FetchTraits& traits,
                                     const std::vector<std::string>& secrets) {
   std::vector<Column> columns(static_cast<std::size_t>(count));
   for (SQLSMALLINT i = 1; i <= count; ++i) {
@@ -135,6 +145,10 @@ std::vector<Column> DescribeColumns(SQLHSTMT statement, SQLSMALLINT count,
     Column& c = columns[static_cast<std::size_t>(i - 1)];
     c.name = std::move(name);
     c.kind = KindOf(type);
+    if (traits.computed_as_text && type == SQL_VARCHAR &&
+        OfNoTable(statement, static_cast<SQLUSMALLINT>(i))) {
+      c.kind = ColumnKind::ByForm;
+    }
     c.scale = digits;
     c.width = TextWidth(type, size, display);
   }
@@ -146,6 +160,35 @@ bool ParseAll(std::string_view text, T& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
+}
+
+// Digits with no leading zero, after an optional minus: how SQLite writes a
+// whole number, so that a text such as "007" stays text.
+bool IsPlainWhole(std::string_view text) {
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  if (text.empty() || (text.front() == '0' && text.size() > 1)) return false;
+  return text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// How SQLite writes a real number: a whole part as above, a point and digits
+// that end in no zero but a lone one, perhaps an exponent ("2.0", "0.25",
+// "1.0e+20"); "1.50" stays text.
+bool IsPlainReal(std::string_view text) {
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos || !IsPlainWhole(text.substr(0, point))) return false;
+  std::string_view rest = text.substr(point + 1);
+  const std::size_t e = rest.find('e');
+  std::string_view fraction = rest.substr(0, e), exponent;
+  if (e != std::string_view::npos) {
+    exponent = rest.substr(e + 1);
+    if (exponent.size() < 2 || (exponent.front() != '+' && exponent.front() != '-')) return false;
+    exponent.remove_prefix(1);
+  }
+  const auto digits = [](std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return digits(fraction) && (fraction == "0" || fraction.back() != '0') &&
+         (e == std::string_view::npos || digits(exponent));
 }
 
 // The text of a value stored as the column's kind; a value the column's
@@ -177,6 +220,13 @@ void AddValue(PackedRows& values, const Column& column, std::string_view text) {
     case ColumnKind::Date:
       if (auto t = ParseDateText(text)) return values.AddDate(*t);
       break;
+    case ColumnKind::ByForm: {
+      std::int64_t i = 0;
+      double d = 0;
+      if (IsPlainWhole(text) && ParseAll(text, i)) return values.AddInteger(i);
+      if (IsPlainReal(text) && ParseAll(text, d)) return values.AddDouble(d);
+      break;
+    }
     case ColumnKind::Text:
       break;
   }
@@ -246,9 +296,10 @@ struct BindingsReset {
 
 }  // namespace
 
-FetchTraits DriverFetchTraits(SQLHDBC connection, bool widths_hold) {
+FetchTraits DriverFetchTraits(SQLHDBC connection, bool widths_hold, bool computed_as_text) {
   FetchTraits traits;
   traits.widths_hold = widths_hold;
+  traits.computed_as_text = computed_as_text;
   SQLUINTEGER getdata = 0;
   if (SQL_SUCCEEDED(
           SQLGetInfo(connection, SQL_GETDATA_EXTENSIONS, &getdata, sizeof getdata, nullptr))) {
@@ -263,7 +314,7 @@ Recordset FetchResult(SQLHSTMT statement, const FetchTraits& traits,
   if (!SQL_SUCCEEDED(SQLNumResultCols(statement, &count))) {
     RaiseDiagnostics(SQL_HANDLE_STMT, statement, secrets, false);
   }
-  std::vector<Column> columns = DescribeColumns(statement, count, secrets);
+  std::vector<Column> columns = DescribeColumns(statement, count, traits, secrets);
   std::size_t block_rows = PlanBinding(columns, traits);
   if (block_rows > 1) {
     SQLRETURN rc = SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE,

@@ -18,10 +18,14 @@ struct FetchTraits {
   // The driver never returns a value longer than its column is described (a
   // server that enforces declared sizes; SQLite does not).
   bool widths_hold = false;
+  // The driver describes a computed column (one of no table) as text
+  // whatever its values are (SQLite stepping its rows): such a value is read
+  // as the kind its form shows, a whole or a real number as SQLite writes it.
+  bool computed_as_text = false;
 };
 
 // Asks the connection's driver what it allows.
-FetchTraits DriverFetchTraits(SQLHDBC connection, bool widths_hold);
+FetchTraits DriverFetchTraits(SQLHDBC connection, bool widths_hold, bool computed_as_text);
 
 // Values come in blocks of rows through bound buffers where the driver lets
 // every value be read whole, and one call per value where it does not.

@@ -107,6 +107,31 @@ TEST(RecordFetchTest, SqliteValuesKeepTheirKindAndTheirWholeText) {
   Connection cn;
   cn.Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (dir / "cases.sqlite").string() + ";");
   ExpectCaseRows(cn, cases);
+
+  // Computed columns have no declared type: their values keep the kind SQLite
+  // gives them.
+  Recordset rs = cn.Execute(
+      "select count(*) as n, sum(c0) as s, c0 + 1 as e, 1.5 as x, 2.0 as w, 1e20 as big,"
+      " -0.25 as neg, '007' as z, '1.50' as f, 'abc' as y, max(c6) as md, x'01ff' as bl,"
+      " NULL as nil from t");
+  const std::vector<std::pair<std::string, Variant>> computed = {
+      {"n", Variant(2)},
+      {"s", Variant(42)},
+      {"e", Variant(43)},
+      {"x", Variant(1.5)},
+      {"w", Variant(2.0)},
+      {"big", Variant(1e20)},
+      {"neg", Variant(-0.25)},
+      {"z", Variant("007")},
+      {"f", Variant("1.50")},
+      {"y", Variant("abc")},
+      {"md", Variant("2026-12-13 08:30:15")},
+      {"bl", Variant("X'01FF'")},
+      {"nil", Variant::Null()},
+  };
+  for (const auto& [name, expected] : computed) {
+    EXPECT_EQ(Shown(rs(name)), Shown(expected)) << name;
+  }
 }
 
 // The double types its columns by their values: whole numbers INT or BIGINT,
