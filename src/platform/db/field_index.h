@@ -1,5 +1,6 @@
 // Field names of a record set looked up without regard to ASCII case, through
-// a table built once: a lookup hashes the name and compares one or two names.
+// a table built once: a lookup hashes the name and compares it with the one
+// name of that hash.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +23,13 @@ class FieldIndex {
   std::size_t Find(const std::vector<std::string>& names, std::string_view name) const;
 
  private:
-  // Open addressing; a slot holds a position plus one, 0 when free.
-  std::vector<std::uint32_t> slots_;
+  // Open addressing; a slot holds the name's hash and its position plus
+  // one, 0 when free.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t position = 0;
+  };
+  std::vector<Slot> slots_;
 };
 
 }  // namespace varnel::platform::db

@@ -63,15 +63,16 @@ TEST(RecordsetTest, ValuesOfEveryKindComeBackAcrossBlocks) {
 }
 
 TEST(RecordsetTest, FieldsAreFoundByNameWithoutRegardToCase) {
-  Recordset rs({"顧客コード", "Name", "NAME", "FAX"},
-               {{Variant("C1"), Variant("first"), Variant("second"), Variant::Null()},
-                {Variant("C2"), Variant(""), Variant("x"), Variant("03")}});
+  Recordset rs({"顧客コード", "Name", "NAME", "FAX", "PCe_mailアドレス"},
+               {{Variant("C1"), Variant("first"), Variant("second"), Variant::Null(), Variant(1)},
+                {Variant("C2"), Variant(""), Variant("x"), Variant("03"), Variant(2)}});
   const Variant& code = rs("顧客コード");
   const Variant& fax = rs("fax");
   EXPECT_EQ(code, Variant("C1"));  // both values of the row held at once
   EXPECT_TRUE(fax.IsNull());
   EXPECT_EQ(rs("name"), Variant("first"));  // the first of two equal names
   EXPECT_EQ(rs.Fields("Name"), Variant("first"));
+  EXPECT_EQ(rs("pce_MAILアドレス"), Variant(1));
   EXPECT_EQ(ErrorOf([&] { rs("住所"); }).Number(), adErrItemNotFound);
   EXPECT_EQ(ErrorOf([&] { rs("顧客コー"); }).Number(), adErrItemNotFound);
 
