@@ -279,11 +279,13 @@ std::size_t PlanBinding(std::vector<Column>& columns, const FetchTraits& traits)
   return std::clamp<std::size_t>(row_bytes > 0 ? kBlockBytes / row_bytes : 1, 1, kMaxBlockRows);
 }
 
-// Leaves the statement without pointers into this function's buffers.
+// Leaves the statement as it found it, without pointers into this function's
+// buffers.
 struct BindingsReset {
   SQLHSTMT statement;
   ~BindingsReset() {
     SQLFreeStmt(statement, SQL_UNBIND);
+    SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
     SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
     SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
   }
