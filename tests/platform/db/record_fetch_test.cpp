@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/db/connection.h"
+#include "platform/runtime/error.h"
 #include "platform/text/clock.h"
 #include "platform/text/regional.h"
 #include "support/odbc_fixture.h"
@@ -131,6 +132,34 @@ TEST(RecordFetchTest, SqliteValuesKeepTheirKindAndTheirWholeText) {
   };
   for (const auto& [name, expected] : computed) {
     EXPECT_EQ(Shown(rs(name)), Shown(expected)) << name;
+  }
+}
+
+TEST(RecordFetchTest, AFailureAmidTheRowsLeavesTheConnectionReady) {
+  TempDir dir;
+  const std::string days =
+      "CREATE TABLE days (n INTEGER, day TEXT);"
+      "INSERT INTO days VALUES (1, '2026-12-13'), (2, '2026-12-14'), (3, '2026-12-15'),"
+      " (4, '2026-12-16');";
+  SqliteExec(dir / "days.sqlite", days);
+  TdsServer server(dir.path());
+  SqliteExec(server.Catalog("borkelSQL"), days);
+  for (const std::string& text :
+       {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + (dir / "days.sqlite").string() + ";",
+        "Provider=SQLOLEDB;Initial Catalog=borkelSQL;User ID=sa;Password=5827;Network Address=" +
+            server.address() + ";"}) {
+    SCOPED_TRACE(text);
+    Connection cn;
+    cn.Open(text);
+    for (int round = 0; round < 2; ++round) {
+      // The third row overflows inside the fetch, after two rows came.
+      EXPECT_THROW(
+          cn.Execute("select n, abs(-9223372036854775807 - (n = 3)) as a from days order by n"),
+          Error);
+      Recordset rs = cn.Execute("select n, day from days where n >= 2 order by n");
+      ASSERT_EQ(rs.RecordCount(), 3);
+      EXPECT_EQ(rs("day").ToText(), "2026-12-14");
+    }
   }
 }
 
