@@ -1,13 +1,15 @@
 // The data layer against its floor, the ODBC driver alone, on the same file:
 // a 100,000-row query executed and walked (target: at most 1.2x the driver),
 // with the sqlite3 C API for reference; then 10,000 single-row DELETE
-// statements. Medians of rounds that alternate which side goes first, both
-// sides pinned to one processor.
+// statements. Each measurement runs in a process forked for it; medians of
+// rounds that alternate which side goes first, both sides pinned to one
+// processor.
 // Usage: bench_db_query [rounds] [query]   ("query": the query rounds alone,
 // for a profiler)
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,6 +131,34 @@ double LayerQuery(const std::string& file, long& checksum) {
   return Seconds(Clock::now() - start);
 }
 
+// One measurement in a child process of its own: each side starts from the
+// same memory, none from the heap the one before it left (the driver alone
+// runs markedly faster or slower depending on it).
+template <typename F>
+double Isolated(F measure) {
+  int fds[2];
+  if (pipe(fds) != 0) std::exit(1);
+  const pid_t pid = fork();
+  if (pid < 0) std::exit(1);
+  if (pid == 0) {
+    close(fds[0]);
+    const double seconds = measure();
+    const bool written = write(fds[1], &seconds, sizeof seconds) == sizeof seconds;
+    _exit(written ? 0 : 1);
+  }
+  close(fds[1]);
+  double seconds = -1;
+  const bool got = read(fds[0], &seconds, sizeof seconds) == sizeof seconds;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "a measurement failed\n");
+    std::exit(1);
+  }
+  return seconds;
+}
+
 double CApiDeletes(const std::string& file, int first) {
   sqlite3* handle = nullptr;
   sqlite3_open(file.c_str(), &handle);
@@ -175,25 +205,29 @@ int main(int argc, char** argv) {
   std::string file = folder + "/bench.sqlite";
   try {
     Seed(file);
-    long sum_c = 0, sum_driver = 0, sum_layer = 0;
+    long sum = 0;
     // The driver as the data layer sets it up: rows stepped as fetched.
     const std::string stepping = "StepAPI=1;";
-    // A round of each first, untimed: drivers loaded, file in the cache.
-    CApiQuery(file, sum_c);
-    DriverQuery(file, sum_driver);
-    DriverQuery(file, sum_driver, stepping);
-    LayerQuery(file, sum_layer);
+    const auto c_api_query = [&] { return CApiQuery(file, sum); };
+    const auto driver_query = [&] { return DriverQuery(file, sum); };
+    const auto stepping_query = [&] { return DriverQuery(file, sum, stepping); };
+    const auto layer_query = [&] { return LayerQuery(file, sum); };
+    // A round of each first, untimed: the file in the cache.
+    Isolated(c_api_query);
+    Isolated(driver_query);
+    Isolated(stepping_query);
+    Isolated(layer_query);
     std::vector<double> c_api, driver, driver_stepping, layer;
     for (int round = 0; round < rounds; ++round) {
       if (round % 2 == 0) {
-        driver.push_back(DriverQuery(file, sum_driver));
-        layer.push_back(LayerQuery(file, sum_layer));
+        driver.push_back(Isolated(driver_query));
+        layer.push_back(Isolated(layer_query));
       } else {
-        layer.push_back(LayerQuery(file, sum_layer));
-        driver.push_back(DriverQuery(file, sum_driver));
+        layer.push_back(Isolated(layer_query));
+        driver.push_back(Isolated(driver_query));
       }
-      c_api.push_back(CApiQuery(file, sum_c));
-      driver_stepping.push_back(DriverQuery(file, sum_driver, stepping));
+      c_api.push_back(Isolated(c_api_query));
+      driver_stepping.push_back(Isolated(stepping_query));
     }
     double deletes = query_only ? 0 : LayerDeletes(file);
     double c_deletes = query_only ? 0 : CApiDeletes(file, kDeletes + 1);

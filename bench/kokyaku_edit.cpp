@@ -280,6 +280,9 @@ int main(int argc, char** argv) {
     row("KokyakuEdit", e);
     row("sqlite3, per-row script", p);
     row("sqlite3, one set-based UPDATE", s);
+    std::printf("  rounds (KokyakuEdit / per-row script):");
+    for (std::size_t i = 0; i < edit.size(); ++i) std::printf(" %.2f/%.2f", edit[i], per_row[i]);
+    std::printf("\n");
     std::printf("  KokyakuEdit peak memory %.1f MB\n", e_mb);
     varnel::bench::PrintRatio("KokyakuEdit / per-row script, same sync", e / p, 1.5);
     varnel::bench::PrintRatio("KokyakuEdit peak memory / master file", e_mb / file_mb, 2.0);
