@@ -1,6 +1,10 @@
-// Upload and download of a 200 MB file on loopback through Drovik and
-// through the curl command line, against the same vsftpd started here.
-// Prints both throughputs and Drovik's share of curl's.
+// Download and upload of a 200 MB file on loopback through Drovik and through
+// the curl command line, against the same vsftpd started here, side by side
+// in one run. A download through Drovik ends on disk (written beside its
+// target, synced, renamed), so curl's is followed by a sync of its file:
+// `curl -o F && sync F`. Prints the throughputs and Drovik's share of curl's
+// next to the target (download: at least 100%); medians of alternating
+// rounds, everything on one processor.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "ftp/drovik.h"
+#include "side_by_side.h"
 
 extern char** environ;
 
@@ -32,7 +37,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kFileBytes = 200u * 1000 * 1000;
-constexpr int kRounds = 16;
+constexpr int kRounds = 9;
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& log, bool own_group) {
   std::vector<char*> args;
@@ -142,8 +147,14 @@ double CurlSeconds(std::vector<std::string> argv, const fs::path& dir) {
   return seconds;
 }
 
-double Best(const std::vector<double>& times) {
-  return *std::min_element(times.begin(), times.end());
+// `sync F`: the file's data and size on disk; seconds taken.
+double SyncSeconds(const fs::path& file, const fs::path& dir) {
+  auto start = Clock::now();
+  int status = 0;
+  pid_t pid = Spawn({"/usr/bin/sync", file.string()}, (dir / "sync.out").string(), false);
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("sync failed");
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 }  // namespace
@@ -154,6 +165,7 @@ int main() {
   fs::path dir = pattern;
   int rc = 0;
   try {
+    const int cpu = varnel::bench::PinToOneProcessor();
     fs::path local = dir / "local.bin";
     {
       std::ofstream out(local, std::ios::binary);
@@ -189,37 +201,69 @@ int main() {
     };
 
     std::vector<double> drovik_up, drovik_down, curl_up, curl_down;
-    auto drovik_round = [&] {
-      drovik_up.push_back(drovik(
-          [&](varnel::Drovik& ftp) { return ftp.PutFile(local.string(), "drovik.bin", 0); }));
+    const fs::path drovik_target = dir / "drovik_down.bin", curl_target = dir / "curl_down.bin";
+    // Each download starts from the same state: no target, nothing waiting
+    // to be written to disk.
+    auto settle = [&] {
+      fs::remove(drovik_target);
+      fs::remove(curl_target);
+      ::sync();
+    };
+    auto drovik_down_round = [&] {
+      settle();
       drovik_down.push_back(drovik([&](varnel::Drovik& ftp) {
-        return ftp.GetFile("source.bin", (dir / "drovik_down.bin").string(), false, 0);
+        return ftp.GetFile("source.bin", drovik_target.string(), false, 0);
       }));
     };
-    auto curl_round = [&] {
+    auto curl_down_round = [&] {
+      settle();
+      curl_down.push_back(
+          CurlSeconds({"/usr/bin/curl", "-o", curl_target.string(), base + "source.bin"}, dir) +
+          SyncSeconds(curl_target, dir));
+    };
+    auto drovik_up_round = [&] {
+      drovik_up.push_back(drovik(
+          [&](varnel::Drovik& ftp) { return ftp.PutFile(local.string(), "drovik.bin", 0); }));
+    };
+    auto curl_up_round = [&] {
       curl_up.push_back(
           CurlSeconds({"/usr/bin/curl", "-T", local.string(), base + "curl.bin"}, dir));
-      curl_down.push_back(CurlSeconds(
-          {"/usr/bin/curl", "-o", (dir / "curl_down.bin").string(), base + "source.bin"}, dir));
     };
-    // Alternating who goes first keeps the page cache's moods from favouring one.
+    // Each side goes first in turn, so that the page cache and the disk's
+    // moods fall on both alike.
     for (int round = 0; round < kRounds; ++round) {
       if (round % 2) {
-        curl_round();
-        drovik_round();
+        curl_down_round();
+        drovik_down_round();
       } else {
-        drovik_round();
-        curl_round();
+        drovik_down_round();
+        curl_down_round();
+      }
+    }
+    for (int round = 0; round < kRounds; ++round) {
+      if (round % 2) {
+        curl_up_round();
+        drovik_up_round();
+      } else {
+        drovik_up_round();
+        curl_up_round();
       }
     }
 
+    using varnel::bench::Median;
     auto mbps = [](double seconds) { return static_cast<double>(kFileBytes) / 1e6 / seconds; };
-    std::printf("200 MB on loopback, best of %d rounds\n", kRounds);
-    std::printf("%-9s %14s %14s %8s\n", "", "Drovik MB/s", "curl MB/s", "ratio");
-    std::printf("%-9s %14.1f %14.1f %7.0f%%\n", "upload", mbps(Best(drovik_up)),
-                mbps(Best(curl_up)), 100.0 * Best(curl_up) / Best(drovik_up));
-    std::printf("%-9s %14.1f %14.1f %7.0f%%\n", "download", mbps(Best(drovik_down)),
-                mbps(Best(curl_down)), 100.0 * Best(curl_down) / Best(drovik_down));
+    const double down = Median(curl_down) / Median(drovik_down);
+    const double up = Median(curl_up) / Median(drovik_up);
+    std::printf("200 MB on loopback, on processor %d; medians of %d alternating rounds\n", cpu,
+                kRounds);
+    std::printf("%-9s %12s %22s %8s %8s\n", "", "Drovik MB/s", "curl MB/s", "ratio", "target");
+    std::printf("%-9s %12.1f %22.1f %7.0f%% %8s\n", "download", mbps(Median(drovik_down)),
+                mbps(Median(curl_down)), 100 * down, ">=100%");
+    std::printf("%-9s %12s %22s\n", "", "(to disk)", "(curl -o F && sync F)");
+    std::printf("%-9s %12.1f %22.1f %7.0f%% %8s\n", "upload", mbps(Median(drovik_up)),
+                mbps(Median(curl_up)), 100 * up, "-");
+    std::printf("download against curl -o F && sync F: %s\n",
+                down >= 1.0 ? "target met" : "target missed");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_ftp_transfer: %s\n", e.what());
     rc = 1;

@@ -29,10 +29,11 @@ inline int PinToOneProcessor() {
       if (CPU_ISSET(i, &allowed)) cpu = i;
     }
   }
+  if (cpu < 0 || cpu >= CPU_SETSIZE) return -1;
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(cpu, &one);
-  return cpu >= 0 && sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
+  return sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
 }
 
 inline void PrintPinning(int cpu) {

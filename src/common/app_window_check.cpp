@@ -1,6 +1,7 @@
 #include "common/app_window_check.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/windows/get_window.h"
 #include "platform/windows/get_window_text.h"
@@ -10,18 +11,19 @@ namespace varnel {
 
 int AppWindowCheck(platform::WindowHandle window) {
   static constexpr const char* kWords[] = {"Borkel.net", "tervin", "TERVIN", "Borkel"};
-  const platform::WindowHandle last = platform::GetWindow(window, platform::kGwHwndLast);
-  platform::WindowHandle current = platform::GetWindow(window, platform::kGwHwndFirst);
-  // A window that goes away during the walk ends it (the next of a window
-  // that is gone is none), rather than walking for ever.
-  while (current != last && current != 0) {
-    const std::string title = platform::GetWindowText(current);
+  // One listing for the whole walk, from the first window down to, but not
+  // including, the last. Asking for each next window would list the level
+  // again at every step, and a window that closed meanwhile has no next: the
+  // walk would end there. A window gone since the listing has no title and is
+  // passed over.
+  const std::vector<platform::WindowHandle> level = platform::LevelWindows(window);
+  for (std::size_t i = 0; i + 1 < level.size(); ++i) {
+    const std::string title = platform::GetWindowText(level[i]);
     if (!title.empty()) {
       for (const char* word : kWords) {
         if (title.find(word) != std::string::npos) return 1;
       }
     }
-    current = platform::GetWindow(current, platform::kGwHwndNext);
     platform::DoEvents();
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/log.h"
+#include "common/operation_lock.h"
 #include "common/state.h"
 #include "common/upload_support.h"
 #include "platform/files/file_statements.h"
@@ -28,10 +29,15 @@ constexpr const char* kLogsInPlace[] = {
     "c:\\front\\Brontal\\Haishin.log",
 };
 
+// The shipping copies, archives and deletes the logs that the deletion
+// removes: one run of either at a time.
+constexpr char kLock[] = "ErrLog";
+
 }  // namespace
 
 void ErrLogSend(Drovik& ftp) {
   const char* tag = "ErrLogSend";
+  const OperationLock lock(kLock);
   try {
     const CommonState& st = State();
     const platform::FileSystemObject fso;
@@ -63,9 +69,10 @@ void ErrLogSend(Drovik& ftp) {
 }
 
 void ErrLogDel() {
+  const OperationLock lock(kLock);
   try {
     const platform::FileSystemObject fso;
-    for (const char* log : {"c:\\front\\Brontal\\Err.Log", "c:\\front\\Borkel2\\Err.Log"}) {
+    for (const char* log : kErrLogDelFiles) {
       if (fso.FileExists(log)) fso.DeleteFile(log);
     }
   } catch (...) {

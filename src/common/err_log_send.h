@@ -13,6 +13,10 @@ namespace varnel {
 // a connection the archive and the QORIN copy are deleted.
 void ErrLogSend(Drovik& ftp);
 
+// The error logs ErrLogDel deletes, in its order.
+inline constexpr const char* kErrLogDelFiles[] = {"c:\\front\\Brontal\\Err.Log",
+                                                  "c:\\front\\Borkel2\\Err.Log"};
+
 // Deletes c:\front\Brontal\Err.Log, then c:\front\Borkel2\Err.Log, each
 // where it exists; a failure ends the call.
 void ErrLogDel();

@@ -6,6 +6,8 @@
 
 #include "common/log.h"
 #include "common/mdb_connect.h"
+#include "common/operation_lock.h"
+#include "common/progress.h"
 #include "common/sql_quote.h"
 #include "platform/db/connection.h"
 #include "platform/runtime/error.h"
@@ -101,11 +103,15 @@ std::string KokyakuUpdateStatement(const platform::db::Recordset& row) {
 }
 
 int KokyakuEdit(const platform::Variant& number) {
+  // A second pass at once would only wait on the database and fail.
+  const OperationLock lock("KokyakuEdit");
   std::unique_ptr<platform::db::Connection> cn;
   if (MdbConnect_pwd(cn, number) != -1) return -1;
   long in_transaction = 0;  // rows updated since the open transaction began
   try {
     platform::db::Recordset rs = cn->Execute("SELECT * FROM 顧客マスタ ;");
+    Progress rows{ProgressStep::kRows, "KokyakuEdit", "", 0, rs.RecordCount()};
+    ReportProgress(rows);
     while (!rs.Eof()) {
       platform::DoEvents();
       const std::string sql = KokyakuUpdateStatement(rs);
@@ -117,6 +123,8 @@ int KokyakuEdit(const platform::Variant& number) {
         cn->CommitTrans();
       }
       rs.MoveNext();
+      ++rows.done;
+      ReportProgress(rows);
     }
     if (in_transaction > 0) {
       in_transaction = 0;

@@ -14,6 +14,11 @@ namespace {
 
 void RemoveAll(std::string& text, char c) { std::erase(text, c); }
 
+std::function<void(const std::string&)>& Listener() {
+  static std::function<void(const std::string&)> listener;
+  return listener;
+}
+
 }  // namespace
 
 void LogError(std::string_view procedure, std::string_view message, const char* flag) {
@@ -52,9 +57,20 @@ std::string LogInsertStatement(const std::string& kaiin_no, const std::string& k
          SqlQuote(kaiin_name) + "'," + " '" + SqlQuote(log_time) + "'," + " '" + line + "'" + " );";
 }
 
+void SetErrLogListener(std::function<void(const std::string& line)> listener) {
+  Listener() = std::move(listener);
+}
+
 void ErrLogOut(std::string& text, const platform::Variant& flag) {
   // The line is offered to the central table even when the file refused it.
   AppendLogLine("err.log", text);
+  if (auto& listener = Listener()) {
+    try {
+      listener(text);
+    } catch (...) {
+      // Showing the line must not stop the logger: it is in the file.
+    }
+  }
 
   try {
     CommonState& state = State();

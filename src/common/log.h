@@ -1,6 +1,7 @@
 // The error logger and its two helpers.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace varnel {
 // Appends the stamped line to err.log in the program folder and offers it to
 // the central log table on CnSql. On return `text` holds the line as written.
 void ErrLogOut(std::string& text, const platform::Variant& flag);
+
+// A program that shows what it logged (the operator command) sets a listener:
+// it receives each line ErrLogOut has written, as written. Empty: none.
+void SetErrLogListener(std::function<void(const std::string& line)> listener);
 
 // Logs a failure in the module's form: the executable's name, the
 // procedure's tag and the message ("Kelvar(MdbConnect):" + message), through

@@ -20,7 +20,7 @@ namespace {
 std::string RunningVersion() {
   static std::mutex lock;
   static std::string cached_exe, cached_version;
-  std::string exe = platform::ProgramFolder() + "/" + platform::ExeName();
+  std::string exe = platform::ProgramFile();
   std::lock_guard<std::mutex> guard(lock);
   if (exe != cached_exe) {
     std::string path = exe;
@@ -42,7 +42,9 @@ void AppendLogLine(const std::string& file_name, std::string& text) {
       platform::FormatLongDate(now) + platform::FormatLongTime(now) + "(" + version + ") - " + text;
   SqlStrConv(text);
 
-  std::string path = platform::ProgramFolder() + "/" + file_name;
+  // An existing log of another case ("Err.log", as Windows peers name it) is
+  // the log: the other paths find files without regard to case too.
+  std::string path = platform::MapPath(platform::ProgramFolder() + "/" + file_name);
   std::string error;
   bool written = false;
   try {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/log.h"
+#include "common/operation_lock.h"
 #include "common/state.h"
 #include "common/upload_support.h"
 #include "platform/files/file_statements.h"
@@ -16,10 +17,15 @@ constexpr char kBorkelDat[] = "c:\\front\\data\\borkel.dat";
 constexpr char kTervin[] = "c:\\front\\data\\m_tervin97.bak";
 constexpr char kTervin2[] = "c:\\front\\data\\m_tervin97_2.bak";
 
+// Both uploads send the same remote files (and the archived one builds its
+// archive in c:\temp): one run at a time.
+constexpr char kLock[] = "MDBDataSend";
+
 }  // namespace
 
 void MDBDataSend(Drovik& ftp) {
   const char* tag = "MDBDataSend";
+  const OperationLock lock(kLock);
   try {
     const CommonState& st = State();
     RequirePlainMemberNumber(st.KaiinNo);
@@ -30,14 +36,14 @@ void MDBDataSend(Drovik& ftp) {
       return;
     }
     if (!st.SvDb.empty()) {
-      if (ftp.PutFile(kBorkelDat, "Bak/" + st.KaiinNo + ".dat", 0) == 0) {
+      if (PutFileReported(ftp, tag, kBorkelDat, "Bak/" + st.KaiinNo + ".dat") == 0) {
         LogError(tag, "送信できませんでした(borkel.dat)");
       }
     } else {
-      if (ftp.PutFile(kTervin, "Bak/" + st.KaiinNo + ".mdb", 0) == 0) {
+      if (PutFileReported(ftp, tag, kTervin, "Bak/" + st.KaiinNo + ".mdb") == 0) {
         LogError(tag, "送信できませんでした(m_tervin97.bak)");
       }
-      if (ftp.PutFile(kTervin2, "Bak/" + st.KaiinNo + "_2.mdb", 0) == 0) {
+      if (PutFileReported(ftp, tag, kTervin2, "Bak/" + st.KaiinNo + "_2.mdb") == 0) {
         LogError(tag, "送信できませんでした(m_tervin97_2.bak)");
       }
     }
@@ -49,6 +55,7 @@ void MDBDataSend(Drovik& ftp) {
 
 void MDBDataSend_LZH(Drovik& ftp) {
   const char* tag = "MDBDataSend_LZH";
+  const OperationLock lock(kLock);
   try {
     const CommonState& st = State();
     RequirePlainMemberNumber(st.KaiinNo);

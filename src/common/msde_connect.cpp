@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/in_store_connection.h"
 #include "common/log.h"
 #include "common/sql_quote.h"
+#include "common/startup_progress.h"
 #include "common/state.h"
-#include "config/credentials.h"
-#include "platform/db/connection_string.h"
 #include "platform/runtime/error.h"
 #include "platform/text/utf8.h"
 
@@ -55,15 +55,6 @@ std::string StoreVariableQuery(const std::string& member, std::string_view code_
 
 bool FirstValueIs(const Recordset& rs, std::string_view text) {
   return rs.RecordCount() > 0 && rs("変数").Equals(text);
-}
-
-// Values are quoted as connection strings require, so a password or an
-// address holding ";" cannot cut the string or add attributes to it.
-std::string InStoreConnectionString(const std::string& address) {
-  using platform::db::ConnectionStringValue;
-  return std::string("Provider=SQLOLEDB;") + "Initial Catalog=borkelSQL;User ID=sa;Password=" +
-         ConnectionStringValue(GetCredential(kInStorePassword)) + ";" +
-         "Network Address=" + ConnectionStringValue(address) + ";";
 }
 
 }  // namespace
@@ -162,7 +153,12 @@ Variant MsdeConnect() {
       if (s.CnMsde.State() == platform::db::adStateOpen) s.CnMsde.Close();
     });
     if (s.SvDb != "SVDB" && !s.SvDb.empty()) {
-      run([&] { s.CnMsde.Open(InStoreConnectionString(s.SvDb), "", "", -1); });
+      run([&] {
+        // The retry counter is shared by the call's statements: this is
+        // attempt retries + 1 of at most kRetryLimit + 1.
+        ReportStartupProgress({StartupStep::kInStoreConnect, retries + 1, kRetryLimit + 1});
+        s.CnMsde.Open(InStoreConnectionString(s.SvDb), "", "", -1);
+      });
       run([&] { s.CnMsde.SetCursorLocation(platform::db::adUseClient); });
     }
     marker = kMarkers[3];

@@ -10,6 +10,7 @@ namespace varnel {
 // open), sets GroupCode, Hensu90027Flg, CtiFlg, SvDb, opens CnMsde when SvDb
 // names a server, reads the tax settings and Kanri2Flg. 0, or -1 after a
 // logged failure. Failed connections (E_FAIL) are retried, ten times per call.
+// Each attempt to open CnMsde is reported to the start-up progress hook.
 platform::Variant MsdeConnect();
 
 }  // namespace varnel

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/local_database.h"
 #include "common/log.h"
 #include "common/state.h"
 #include "platform/db/recordset.h"
@@ -60,6 +61,9 @@ bool IsMissing(const platform::Variant& value) { return value.IsNull() || value.
 
 std::int16_t NendoGet(std::string& nendo) {
   try {
+    // After the start-up the local database is closed: open it for the lookup.
+    const LocalDatabaseUse local;
+    if (!local.ready()) return 0;
     platform::db::Recordset rs = State().CnMdb.Execute("select * from 管理テーブル");
     // Checked in this order; a missing value ends the lookup quietly.
     const char* const columns[] = {"年度", "処理日", "年度開始日", "年度終了日"};

@@ -1,8 +1,13 @@
 #include "common/upload_support.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "common/log.h"
+#include "common/progress.h"
 #include "common/state.h"
 #include "config/endpoints.h"
+#include "platform/files/file_statements.h"
 #include "platform/lzh/unlha32.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/variant.h"
@@ -18,6 +23,29 @@ int ArchiveFiles(const std::string& command_line) {
   return platform::Unlha(0, platform::ToAnsi(command_line), output, sizeof output);
 }
 
+// A file's length for the progress reports; -1 when it cannot be read (the
+// archiver or the transfer then reports the failure).
+std::int64_t SizeOf(const std::string& file) {
+  try {
+    return static_cast<std::int64_t>(platform::FileLen(file));
+  } catch (...) {
+    return -1;
+  }
+}
+
+// The archiver's file list " a b c" (paths without blanks) as paths.
+std::vector<std::string> ListedFiles(const std::string& files) {
+  std::vector<std::string> list;
+  std::size_t start = 0;
+  while ((start = files.find_first_not_of(' ', start)) != std::string::npos) {
+    std::size_t end = files.find(' ', start);
+    if (end == std::string::npos) end = files.size();
+    list.push_back(files.substr(start, end - start));
+    start = end;
+  }
+  return list;
+}
+
 }  // namespace
 
 void ConfigureUpload(Drovik& ftp) {
@@ -29,11 +57,28 @@ void ConfigureUpload(Drovik& ftp) {
   ftp.PassiveFlag(true);
 }
 
+std::int32_t PutFileReported(Drovik& ftp, const char* procedure, const std::string& local,
+                             const std::string& remote) {
+  const std::int64_t size = SizeOf(local);
+  ReportProgress({ProgressStep::kSending, procedure, remote, 0, size});
+  const std::int32_t sent = ftp.PutFile(local, remote, 0);
+  if (sent != 0) ReportProgress({ProgressStep::kSent, procedure, remote, size, size});
+  return sent;
+}
+
 bool SendArchive(Drovik& ftp, const char* procedure, const std::string& base,
                  const std::string& files, const std::string& remote) {
+  std::vector<std::pair<std::string, std::int64_t>> listed;
+  for (const std::string& file : ListedFiles(files)) {
+    listed.emplace_back(file, SizeOf(file));
+    ReportProgress({ProgressStep::kArchiving, procedure, file, 0, listed.back().second});
+  }
   if (ArchiveFiles("a -n " + base + files) != 0) {
     LogError(procedure, "圧縮に失敗しました。");
     return false;
+  }
+  for (const auto& [file, size] : listed) {
+    ReportProgress({ProgressStep::kArchived, procedure, file, size, size});
   }
   ConfigureUpload(ftp);
   ftp.OpenSession();
@@ -41,7 +86,9 @@ bool SendArchive(Drovik& ftp, const char* procedure, const std::string& base,
     LogError(procedure, "FTPサーバに接続できませんでした");
     return false;
   }
-  if (ftp.PutFile(base + ".lzh", remote, 0) == 0) LogError(procedure, "送信できませんでした");
+  if (PutFileReported(ftp, procedure, base + ".lzh", remote) == 0) {
+    LogError(procedure, "送信できませんでした");
+  }
   ftp.CloseSession();
   return true;
 }

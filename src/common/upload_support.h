@@ -13,9 +13,15 @@ namespace varnel {
 // this order.
 void ConfigureUpload(Drovik& ftp);
 
+// PutFile in image mode, its bytes reported before and after the transfer
+// (ProgressStep::kSending, kSent) under `procedure`.
+std::int32_t PutFileReported(Drovik& ftp, const char* procedure, const std::string& local,
+                             const std::string& remote);
+
 // Archives `files` (" file file ...") into `base` + ".lzh", opens the
 // session configured as ConfigureUpload does and sends the archive as
 // `remote`; each failure is logged under `procedure` with its fixed text.
+// Each file's bytes are reported before and after archiving.
 // True when the session was opened (and closed again), whether or not the
 // file was sent; false when the archive or the session failed.
 bool SendArchive(Drovik& ftp, const char* procedure, const std::string& base,

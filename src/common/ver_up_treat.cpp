@@ -4,6 +4,7 @@
 
 #include "common/exe_wake_end.h"
 #include "common/log.h"
+#include "common/operation_lock.h"
 #include "common/pc_name_get.h"
 #include "common/sql_quote.h"
 #include "common/state.h"
@@ -196,12 +197,17 @@ void Update::UpdateBorkelCti() {
 }
 
 // To ".new"; a download that is not whole counts as failed, and neither
-// leaves anything installed.
+// leaves anything installed. The refused bytes are deleted: they are no
+// program to keep.
 bool Update::Download(const Program& program) {
   const std::string remote = Remote(program);
   const std::string local = LocalFile(program.name, ".new");
-  if (ftp_.GetFile(remote, local, false, 0) != 0 && DownloadIsWhole(ftp_, remote, local)) {
-    return true;
+  if (ftp_.GetFile(remote, local, false, 0) != 0) {
+    if (DownloadIsWhole(ftp_, remote, local)) return true;
+    try {
+      if (fso_.FileExists(local)) platform::Kill(local);
+    } catch (...) {
+    }
   }
   Log(std::string("VerUpTreat:更新できませんでした(") + program.name + ".exe)");
   return false;
@@ -297,6 +303,8 @@ void Update::WriteVersionRecord() {
 }  // namespace
 
 void VerUpTreat(Drovik& ftp, const std::string& caller_kind) {
+  // Two runs at once would rotate the same program files under each other.
+  const OperationLock lock("VerUpTreat");
   Update update(ftp);
   try {
     update.Run(caller_kind);

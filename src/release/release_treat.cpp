@@ -1,13 +1,19 @@
 #include "release/release_treat.h"
 
+#include <memory>
 #include <string>
 
+#include "access/access_lib.h"
+#include "common/in_store_connection.h"
 #include "common/log.h"
 #include "common/mdb_connect.h"
+#include "common/operation_lock.h"
 #include "common/state.h"
 #include "platform/runtime/error.h"
 #include "platform/text/clock.h"
 #include "platform/text/regional.h"
+#include "release/float_statements.h"
+#include "release/journaled_delete.h"
 
 namespace varnel {
 namespace {
@@ -23,9 +29,24 @@ Connection& Target() {
   return s.SvDb.empty() ? s.CnMdb : s.CnMsde;
 }
 
+// The connection Target() stands for, as the journal names it.
+JournalConnection TargetDescription() {
+  CommonState& s = State();
+  if (!s.SvDb.empty()) {
+    return {std::string(kInStoreConnection), s.SvDb, kInStoreCatalog};
+  }
+  std::string file = kDefaultMdbPath;
+  try {
+    file = MdbPathGet("");
+  } catch (...) {
+  }
+  return {std::string(kLocalConnection), file, ""};
+}
+
 }  // namespace
 
 platform::Variant CollectMain() {
+  const OperationLock lock(kReleaseLock);
   CommonState& s = State();
   // A shop without an in-store server keeps its float tables in the local
   // database, which the start-up has closed again: open it for the release.
@@ -45,27 +66,37 @@ platform::Variant CollectMain() {
   };
 
   std::string sql;
+  std::unique_ptr<ReleaseJournal> journal;  // opened at the first delete
+  JournalEntry entry;
   try {
     Recordset rs;
-    sql = std::string("select") + " 登録日" + " From 元金管理テーブル" + " where" + " 登録日 = '" +
-          DateText() + "'";
-    rs = Target().Execute(sql);
-    if (rs.RecordCount() > 0) {
-      sql = std::string("Delete") + " From 元金管理テーブル" + " where" + " 登録日 = '" +
-            DateText() + "'";
+    for (const char* table : {kFloatTable, kDispenserTable}) {
+      sql = FloatQuery(table, DateText());
       rs = Target().Execute(sql);
-    }
-    sql = std::string("select") + " 登録日" + " From 自動釣銭機テーブル" + " where" +
-          " convert(char(10),登録日,111) = '" + DateText() + "'";
-    rs = Target().Execute(sql);
-    if (rs.RecordCount() > 0) {
-      sql = std::string("Delete") + " From 自動釣銭機テーブル" + " where" +
-            " convert(char(10),登録日,111) = '" + DateText() + "'";
-      rs = Target().Execute(sql);
+      if (rs.RecordCount() <= 0) continue;
+      // The delete and the select that journals its rows share one date.
+      const std::string day = DateText();
+      sql = FloatDelete(table, day);
+      if (!journal) {
+        journal = OpenReleaseJournal();
+        entry = NewJournalEntry(kReleaseEntry, TargetDescription());
+      }
+      ServerTransaction transaction(Target());
+      sql = FloatRowsQuery(table, day);
+      platform::db::ExactRows rows = Target().ExecuteExact(sql);
+      JournalPart part =
+          RecordThenDelete(*journal, entry, Target(), table, day, std::move(rows), sql);
+      transaction.Commit();
+      MarkPart(*journal, part, kDeleted);
     }
     rs = Recordset();
     close_local();
     return platform::Variant(0);
+  } catch (const JournalUnwritable& failure) {
+    close_local();
+    LogError("CollectMain",
+             "削除前の記録を書き込めないため、削除を中止しました(" + failure.reason + ")" + sql);
+    return platform::Variant(-1);
   } catch (...) {
     std::string description = platform::CaughtError().Description();
     close_local();

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -17,6 +18,7 @@
 #include "release/release_treat.h"
 #include "window/interval_timer.h"
 #include "window/skip_taskbar.h"
+#include "window/startup_wait.h"
 
 namespace {
 
@@ -87,9 +89,16 @@ frmMain::frmMain()
   dial_timer_->setObjectName(QStringLiteral("DialTimer"));
   connect(dial_timer_, &QTimer::timeout, this, &frmMain::DialTimer_Timer);
 
-  // Long waits of the common module let the window's pending events run.
-  varnel::platform::SetMessagePump([] { QCoreApplication::processEvents(); });
+  // Long waits of the common module let the window's pending events run;
+  // on another thread (the start-up's) there are none to run.
+  varnel::platform::SetMessagePump([] {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+      QCoreApplication::processEvents();
+    }
+  });
 }
+
+frmMain::~frmMain() = default;
 
 QMessageBox* MakeAlreadyRunningBox() {
   auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Kelvar"),
@@ -106,7 +115,8 @@ bool frmMain::Form_Load() {
   if (std::string problem = varnel::platform::InstanceLockProblem(); !problem.empty()) {
     varnel::LogError("Form_Load", problem);
   }
-  varnel::Init();
+  startup_wait_ = std::make_unique<StartupWait>();
+  startup_wait_->Run([] { varnel::Init(); });
   return true;
 }
 
@@ -118,6 +128,7 @@ void frmMain::ShowCentred() {
   SetSkipTaskbar(this);
   show();
   cmd_Kelvar->setFocus();
+  startup_wait_.reset();
 }
 
 void frmMain::DisableButtons() {

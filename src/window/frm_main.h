@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 #include "common/dial_set.h"
 
@@ -9,17 +10,20 @@ class IntervalTimer;
 class QLabel;
 class QMessageBox;
 class QPushButton;
+class StartupWait;
 
 class frmMain : public QWidget, public varnel::DialWindow {
  public:
   frmMain();
+  ~frmMain() override;
 
   // The load event: refuses a second instance (false: the program must end),
   // logs when no instance lock could be taken, then runs the start-up. Runs
-  // before the window is first shown.
+  // before the window is first shown. A start-up that takes longer than a
+  // second shows a wait window meanwhile.
   bool Form_Load();
 
-  // Shows the window in the centre of its screen.
+  // Shows the window in the centre of its screen; the wait window goes.
   void ShowCentred();
 
   QPushButton* cmd_Kelvar;
@@ -38,6 +42,7 @@ class frmMain : public QWidget, public varnel::DialWindow {
   void DisableButtons();
 
   IntervalTimer* dial_timer_;
+  std::unique_ptr<StartupWait> startup_wait_;
 };
 
 // The refusal of a second instance, built apart so that it can be examined.

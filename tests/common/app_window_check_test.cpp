@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
+#include "platform/windows/enum_windows.h"
 #include "platform/windows/message_pump.h"
 #include "window_programs.h"
 
@@ -38,6 +42,8 @@ TEST_F(AppWindowCheckTest, WordsInTheTitlesAboveTheBottomWindow) {
       {"Tervin 受付", {}, 0},
       {"", {}, 0},
       {"Borkel", {"--hidden"}, 1},
+      // Inside a window manager's frame, the title is the client window's.
+      {"Borkel", {"--framed"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -57,6 +63,46 @@ TEST_F(AppWindowCheckTest, PendingMessagesRunBetweenWindows) {
   platform::SetMessagePump([&] { ++pumped; });
   EXPECT_EQ(AppWindowCheck(bottom.handle), 0);
   EXPECT_EQ(pumped, 2);
+}
+
+TEST_F(AppWindowCheckTest, WindowsThatCloseOrOpenDuringTheWalkDoNotEndIt) {
+  // Between the first window (top) and the next, windows above the one looked
+  // for go away or come up; the walk still reaches it.
+  struct Case {
+    const char* what;
+    std::vector<int> close;  // of the windows above, 0 being the top one
+    int open;                // new windows
+  } cases[] = {
+      {"the window to be examined next closes", {1}, 0},
+      {"the window examined just now closes", {0}, 0},
+      {"every window above closes", {0, 1, 2}, 0},
+      {"one closes and two open", {1}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Window> started = {Start("最下位"), Start("Borkel.net 会員管理")};
+    std::vector<Window> above;
+    for (const char* title : {"c", "b", "a"}) above.insert(above.begin(), Start(title));
+    int pumped = 0;
+    platform::SetMessagePump([&] {
+      if (++pumped != 1) return;
+      for (int i : c.close) {
+        Stop(above[i]);
+        // Gone for this process's connection too before the walk goes on.
+        while (platform::IsWindowVisible(above[i].handle)) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+      }
+      for (int i = 0; i < c.open; ++i) started.push_back(Start("新しい窓"));
+    });
+    EXPECT_EQ(AppWindowCheck(started[0].handle), 1);
+    EXPECT_GE(pumped, 1);
+    platform::SetMessagePump(nullptr);
+    for (int i = 0; i < 3; ++i) {
+      if (std::find(c.close.begin(), c.close.end(), i) == c.close.end()) Stop(above[i]);
+    }
+    for (const Window& w : started) Stop(w);
+  }
 }
 
 TEST_F(AppWindowCheckTest, WithoutADisplayNothingIsFound) {

@@ -44,8 +44,9 @@ class KokyakuEditTest : public ::testing::Test {
 
   // A customer whose `filled` columns hold a value, all others Null.
   void AddCustomer(const std::string& code, const std::set<std::string>& filled) {
-    std::string names = "顧客コード, 氏名",
-                values = "'" + Quoted(code) + "', '顧客" + Quoted(code) + "'";
+    std::string names = "顧客コード, 氏名";
+    std::string values = std::string("'").append(Quoted(code)).append("', '顧客");
+    values.append(Quoted(code)).append("'");
     for (const CustomerColumn& c : CustomerMaskedColumns()) {
       names += ", " + c.name;
       values += !filled.contains(c.name) ? ", NULL" : c.mask.empty() ? ", 1990" : ", '元の値'";

@@ -114,6 +114,16 @@ TEST_F(LogTest, EachLineGoesToTheFileNowAtThePath) {
   EXPECT_EQ(ReadFileBytes(folder_ / "moved.log"), one_line("second"));
 }
 
+// A log that a Windows peer named "Err.log" is the log: the logger appends to
+// it, as the log shipping and the log deletion find it, and makes no second.
+TEST_F(LogTest, AnExistingLogOfAnotherCaseIsTheLog) {
+  WriteFileBytes(folder_ / "Err.log", "earlier\r\n");
+  std::string text = "x";
+  ErrLogOut(text, "YES");
+  EXPECT_EQ(ReadFileBytes(folder_ / "Err.log"), "earlier\r\n" + kDateCp932 + "9:07:03() - x\r\n");
+  EXPECT_FALSE(fs::exists(folder_ / "err.log"));
+}
+
 TEST(ExeVerGet, GivesMajorMinorRevisionAsSignedWords) {
   testing::TempDir dir;
   EXPECT_EQ(ExeVerGet(VARNEL_BIN_DIR "/version_stamped"), platform::Variant("1.2.15"));
@@ -280,6 +290,22 @@ TEST_F(LogTest, ConcurrentWritersNeverInterleaveInsideALine) {
     EXPECT_EQ(line, prefix + std::string(6000, fill) + "|end\r") << "line " << lines;
   }
   EXPECT_EQ(lines, kWriters * kLines);
+}
+
+// An installed program's program folder lies away from its executable (as
+// with VARNEL_PROGRAM_FOLDER): the line still carries the running program's
+// own version, the project's 1.0.0.1 stamped into this test program.
+TEST(LogVersion, ProgramFolderAwayFromTheExecutableKeepsTheRunningVersion) {
+  const std::string previous = platform::ProgramFolder();
+  testing::TempDir folder;
+  platform::OverrideProgramFolder("");
+  setenv("VARNEL_PROGRAM_FOLDER", folder.str().c_str(), 1);
+  std::string text = "test_common(Here):x";
+  ErrLogOut(text, "YES");
+  unsetenv("VARNEL_PROGRAM_FOLDER");
+  platform::OverrideProgramFolder(previous);
+  EXPECT_NE(text.find("(1.0.1) - test_common(Here):x"), std::string::npos) << text;
+  EXPECT_TRUE(fs::exists(folder / "err.log"));
 }
 
 }  // namespace

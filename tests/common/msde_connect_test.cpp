@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/startup_progress.h"
 #include "common/state.h"
 #include "config/credentials.h"
 #include "platform/db/ado_errors.h"
@@ -167,7 +168,18 @@ TEST_F(MsdeConnectTest, OpenInStoreConnectionIsClosedBeforeReopening) {
 TEST_F(MsdeConnectTest, UnreachableServerIsRetriedTenTimes) {
   odbc_.AddFreeTdsSource("DEADSV", "127.0.0.1", testing::ClosedLoopbackPort());
   Shop("0000012345", {{"00004", "'DEADSV'"}});
+  // Each attempt is reported before it is made: attempt n meets n - 1 lines.
+  std::vector<std::pair<int, std::size_t>> reports;
+  SetStartupProgressHook([&](const StartupProgress& p) {
+    EXPECT_EQ(p.step, StartupStep::kInStoreConnect);
+    EXPECT_EQ(p.attempts, 11);
+    reports.emplace_back(p.attempt, Log().size());
+  });
   EXPECT_EQ(MsdeConnect().ToInt32(), -1);
+  SetStartupProgressHook(nullptr);
+  std::vector<std::pair<int, std::size_t>> expected_reports;
+  for (int n = 1; n <= 11; ++n) expected_reports.emplace_back(n, n - 1);
+  EXPECT_EQ(reports, expected_reports);
 
   std::vector<std::string> expected;
   for (int i = 1; i <= 10; ++i) {

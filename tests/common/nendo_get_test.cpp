@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
 #include "central_fixture.h"
 #include "common/state.h"
 #include "platform/windows/message_pump.h"
+#include "support/store_fixture.h"
 
 namespace varnel::testing {
 namespace {
@@ -118,11 +123,38 @@ TEST_F(NendoGetTest, ErrorsAreLogged) {
   // A value that is no date.
   Store("2023", "2025/01/01", "not a date", "2024/03/31");
   EXPECT_EQ(NendoGet(nendo_), 0);
-  // No connection.
+  EXPECT_EQ(nendo_, "unchanged");
+  EXPECT_EQ(LogLinesWith("Kelvar(NendoGet):").size(), 2u);
+}
+
+// The start-up closes the local database: the lookup opens it for itself
+// and closes it again. A database that cannot be opened is MdbConnect's line.
+TEST_F(NendoGetTest, ClosedLocalDatabaseIsOpenedForTheLookup) {
+  TempDir drives;
+  const char* root = std::getenv("VARNEL_DRIVE_ROOT");
+  const std::optional<std::string> previous =
+      root ? std::optional<std::string>(root) : std::nullopt;
+  ::setenv("VARNEL_DRIVE_ROOT", drives.str().c_str(), 1);
+  Store("2023", "2024/05/01", "2023/04/01", "2024/03/31");
   State().CnMdb.Close();
+  std::filesystem::create_directories(LocalDatabaseFile().parent_path());
+  std::filesystem::copy_file(LocalDatabase(), LocalDatabaseFile());
+
+  EXPECT_EQ(NendoGet(nendo_), -1);
+  EXPECT_EQ(nendo_, "2024");
+  EXPECT_EQ(State().CnMdb.State(), platform::db::adStateClosed);
+
+  std::filesystem::remove(LocalDatabaseFile());
+  nendo_ = "unchanged";
   EXPECT_EQ(NendoGet(nendo_), 0);
   EXPECT_EQ(nendo_, "unchanged");
-  EXPECT_EQ(LogLinesWith("Kelvar(NendoGet):").size(), 3u);
+  EXPECT_EQ(LogLinesWith("Kelvar(MdbConnect):").size(), 1u);
+  EXPECT_TRUE(LogLinesWith("Kelvar(NendoGet):").empty());
+  if (previous) {
+    ::setenv("VARNEL_DRIVE_ROOT", previous->c_str(), 1);
+  } else {
+    ::unsetenv("VARNEL_DRIVE_ROOT");
+  }
 }
 
 }  // namespace

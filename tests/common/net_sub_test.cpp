@@ -1,13 +1,17 @@
-// The adapter texts of the common state, on fake adapter lists.
+// The adapter texts of the common state, on fake adapter lists and on the
+// kernel's list of a network namespace.
 #include "common/net_sub.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "common/state.h"
 #include "platform/files/paths.h"
 #include "platform/network/iphlpapi.h"
 #include "platform/runtime/error.h"
 #include "support/err_log.h"
+#include "support/network_namespace.h"
 #include "support/raised_error.h"
 #include "support/store_fixture.h"
 
@@ -101,6 +105,27 @@ TEST_F(NetSubTest, CodesOfTheFirstCallAreLogged) {
     EXPECT_EQ(State().IpAddress, "earlier");
     EXPECT_EQ(State().AdapterInfo.size(), 1u);
   }
+}
+
+// A shop PC whose only link is the dial-up line: a point-to-point link
+// without a hardware address, here a tun device.
+TEST_F(NetSubTest, ADialUpLinkAloneIsTheFirstAdapter) {
+  std::optional<testing::NetworkNamespace> ns;
+  try {
+    ns.emplace();
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no network namespace can be made here (root and ip netns needed): "
+                 << e.what();
+  }
+  ns->Ip({"tuntap", "add", "dev", "ppp0", "mode", "tun"});
+  ns->Ip({"address", "add", "10.64.0.5", "peer", "10.64.0.1", "dev", "ppp0"});
+  ns->Ip({"link", "set", "ppp0", "up"});
+  ns->RunInside([] { NetSub(); });
+  ASSERT_EQ(State().AdapterInfo.size(), 1u);
+  EXPECT_EQ(State().AdapterInfo[0].AdapterName, "ppp0");
+  EXPECT_EQ(State().MacAddress, "");
+  EXPECT_EQ(State().IpAddress, "10.64.0.5");
+  EXPECT_TRUE(Log().empty());
 }
 
 TEST_F(NetSubTest, AnAddressWithoutEndIsLoggedAndKeepsTheEarlierText) {

@@ -10,7 +10,7 @@
 #include "common/state.h"
 #include "config/credentials.h"
 #include "platform/db/connection.h"
-#include "version_table_fixture.h"
+#include "support/version_table_fixture.h"
 
 namespace varnel::testing {
 namespace {

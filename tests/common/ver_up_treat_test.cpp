@@ -28,7 +28,7 @@
 #include "support/ftp_test_servers.h"
 #include "support/loopback_ports.h"
 #include "support/store_fixture.h"
-#include "version_table_fixture.h"
+#include "support/version_table_fixture.h"
 
 namespace varnel::testing {
 namespace {
@@ -121,7 +121,10 @@ class VerUpTreatTest : public CentralTest {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_)) {
       std::string name = entry.path().filename().string();
-      if (name != "err.log" && name != "BrontalPro.ini") names.insert(name);
+      // The logs, the settings and the hidden lock file of the update.
+      if (name != "err.log" && name != "BrontalPro.ini" && !name.starts_with(".")) {
+        names.insert(name);
+      }
     }
     return names;
   }
@@ -387,8 +390,8 @@ TEST_F(VerUpTreatTest, ADownloadCutShortLeavesTheProgramAndItsFlag) {
 
   VerUpTreat(ftp_, "MAIN");
 
-  // Downloaded, and refused.
-  EXPECT_EQ(Local("Galdrin.new"), "MZ cut");
+  // Downloaded, refused and deleted.
+  EXPECT_FALSE(Exists("Galdrin.new"));
   EXPECT_EQ(Local("Galdrin.exe"), installed);
   EXPECT_FALSE(Exists("Galdrin.bk1"));
   EXPECT_EQ(Column("CSVerFLG1"), "1");
@@ -432,6 +435,7 @@ TEST_F(VerUpTreatTest, ADigestBesideTheProgramMustMatch) {
     VerUpTreat(ftp_, "INIT");
 
     EXPECT_EQ(Exists("Hestorn.exe"), c.installed);
+    EXPECT_EQ(Exists("Hestorn.new"), c.installed) << "a refused download is deleted";
     EXPECT_EQ(Column("CSVerFLG2"), c.installed ? "2" : "1");
     EXPECT_EQ(Log(), Lines{c.installed ? "VerUpTreat:VerUp成功(Hestorn.exe)"
                                        : "VerUpTreat:更新できませんでした(Hestorn.exe)"});

@@ -27,7 +27,7 @@ class WindowProgramsTest : public ::testing::Test {
   void TearDown() override;
 
   // Starts a program whose window has this title (options: "--hidden",
-  // "--legacy-name") and waits until the window is up. Each new window is
+  // "--legacy-name", "--framed") and waits until the window is up. Each new window is
   // on top of the earlier ones.
   Window Start(const std::string& title, const std::vector<std::string>& options = {});
   // The program's exit code when it ends within `limit`.

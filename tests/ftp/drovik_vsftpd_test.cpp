@@ -89,6 +89,31 @@ TEST_F(DrovikVsftpdTest, AnonymousSessionTransfersAndManagesFiles) {
   }
 }
 
+TEST_F(DrovikVsftpdTest, DownloadsArriveWholeOneAfterAnother) {
+  // Large enough to be written in many pieces and handed to the disk while it
+  // arrives, and not a whole number of pieces; then a small one over it.
+  std::string big(9 * 1024 * 1024 + 12345, '\0');
+  std::uint32_t x = 1;
+  for (char& c : big) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  fs::create_directories(server.root() / "pub");
+  WriteFileBytes(server.root() / "pub" / "big.bin", big);
+  WriteFileBytes(server.root() / "pub" / "small.bin", "tail");
+  WriteFileBytes(local / "prog.new", "old");
+
+  ftp.OpenSession();
+  ASSERT_NE(ftp.hFTP(), 0u) << ::testing::PrintToString(errors);
+  EXPECT_EQ(ftp.GetFile("pub/big.bin", (local / "prog.new").string(), false, 0), 1);
+  EXPECT_TRUE(ReadFileBytes(local / "prog.new") == big);
+  EXPECT_EQ(ftp.GetFile("pub/small.bin", (local / "prog.new").string(), false, 0), 1);
+  EXPECT_EQ(ReadFileBytes(local / "prog.new"), "tail");
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(local.path())) {
+    files.push_back(entry.path().filename().string());
+  }
+  EXPECT_THAT(files, ::testing::ElementsAre("prog.new"));
+  EXPECT_THAT(errors, IsEmpty());
+}
+
 TEST_F(DrovikVsftpdTest, ListingGivesSecondsSizesAndTypes) {
   fs::create_directories(server.root() / "pub" / "sub");
   WriteFileBytes(server.root() / "pub" / "old.dat", "12345");

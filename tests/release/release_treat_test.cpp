@@ -14,6 +14,7 @@
 #include "config/credentials.h"
 #include "platform/files/paths.h"
 #include "platform/text/clock.h"
+#include "release/release_journal.h"
 #include "support/err_log.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
@@ -39,6 +40,7 @@ class CollectMainTest : public ::testing::Test {
     ResetState();
     platform::OverrideExeName("Kelvar");
     testing::RemoveErrLog(platform::ProgramFolder());
+    std::filesystem::remove(ReleaseJournalPath());
     std::filesystem::remove(testing::LocalDatabaseFile());
     platform::SetClock([] { return kToday + std::chrono::hours(10); });
   }
@@ -262,11 +264,15 @@ TEST_F(ReleaseAfterStartUpTest, ShopWithInStoreServerReleasesThereOnly) {
     EXPECT_EQ(testing::RowsLeft(local, "元金管理テーブル"), kFloatAll);
     EXPECT_EQ(testing::RowsLeft(local, "自動釣銭機テーブル"), kDispenserAll);
     EXPECT_EQ(Log(), Rows{});
-    // S1, S2, S3 and S4, exactly as written.
+    // S1, S2, S3 and S4, exactly as written and in their order; before each
+    // delete, the select of every column that the journal records.
     EXPECT_EQ(server_->Statements(),
               (Rows{"select 登録日 From 元金管理テーブル where 登録日 = '2024/05/01'",
+                    "select * From 元金管理テーブル where 登録日 = '2024/05/01'",
                     "Delete From 元金管理テーブル where 登録日 = '2024/05/01'",
                     "select 登録日 From 自動釣銭機テーブル where convert(char(10),登録日,111) = "
+                    "'2024/05/01'",
+                    "select * From 自動釣銭機テーブル where convert(char(10),登録日,111) = "
                     "'2024/05/01'",
                     "Delete From 自動釣銭機テーブル where convert(char(10),登録日,111) = "
                     "'2024/05/01'"}));

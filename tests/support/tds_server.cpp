@@ -24,22 +24,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The double is shared by the team and lives beside the repository.
+// The double is shared by the team and lives beside the repository; the
+// environment may name another copy.
 fs::path FixtureScript() {
-  std::vector<fs::path> candidates;
+  std::error_code ec;
+  std::string missing;
   if (const char* given = std::getenv("VARNEL_TDS_FIXTURE"); given && *given) {
-    candidates.emplace_back(given);
+    if (fs::is_regular_file(given, ec)) return given;
+    missing = std::string("VARNEL_TDS_FIXTURE names ") + given + ", which is not a file";
+  } else {
+    missing = "VARNEL_TDS_FIXTURE is not set";
   }
-  candidates.push_back(fs::path(VARNEL_SOURCE_DIR) / ".." / "shared" / "tds-fixture" /
-                       "tds_fixture.py");
-  candidates.emplace_back("/work/shared/tds-fixture/tds_fixture.py");
-  for (const fs::path& p : candidates) {
-    std::error_code ec;
-    if (fs::is_regular_file(p, ec)) return p;
-  }
-  throw std::runtime_error(
-      "the SQL Server test double tds_fixture.py was not found beside the repository "
-      "(../shared/tds-fixture); set VARNEL_TDS_FIXTURE to its path");
+  const fs::path beside =
+      (fs::path(VARNEL_SOURCE_DIR) / ".." / "shared" / "tds-fixture" / "tds_fixture.py")
+          .lexically_normal();
+  if (fs::is_regular_file(beside, ec)) return beside;
+  throw std::runtime_error("the SQL Server test double was not found: " + beside.string() +
+                           " (beside the repository) is missing and " + missing);
 }
 
 // "PORT n" from the double's standard output, waiting up to 30 s.

@@ -1,4 +1,4 @@
-// The window built in-process (no display needed): what X cannot show of it.
+// The window built in-process: what X cannot show of it.
 #include "window/frm_main.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +14,12 @@
 
 #include "common/dial_set.h"
 #include "common/state.h"
+#include "qt_app.h"
 #include "support/fake_ras_dial.h"
 
 namespace {
 
-// No display needed; the platform is chosen by argument so that programs
-// started by other tests in this process still get the real one.
-QApplication& App() {
-  static int argc = 3;
-  static char name[] = "test_window", option[] = "-platform", platform[] = "offscreen";
-  static char* argv[] = {name, option, platform, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
+using varnel::testing::App;
 
 TEST(FrmMainTest, TwipsScaleWithTheScreenResolution) {
   struct Case {

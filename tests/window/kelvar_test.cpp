@@ -4,10 +4,17 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "support/err_log.h"
+#include "support/loopback_ports.h"
 #include "support/odbc_fixture.h"
 #include "support/temp_dir.h"
 #include "support/x_session.h"
@@ -59,8 +66,32 @@ class KelvarTest : public ::testing::Test {
     return pid;
   }
 
+  // The visible windows of the title, the main window or the wait window of
+  // a long start-up (which has the same title).
+  std::vector<std::string> Windows(bool wait_window) {
+    std::vector<std::string> found;
+    for (const std::string& id : x_.VisibleWindows(kTitle)) {
+      const std::string role = x_.Tool({"xprop", "-id", id, "WM_WINDOW_ROLE"});
+      if ((role.find("\"startup-wait\"") != std::string::npos) == wait_window) found.push_back(id);
+    }
+    // A window that went away during the query (the wait window closing)
+    // answers as one without a role: keep only those still there.
+    const std::vector<std::string> still = x_.VisibleWindows(kTitle);
+    std::erase_if(found, [&still](const std::string& id) {
+      return std::find(still.begin(), still.end(), id) == still.end();
+    });
+    return found;
+  }
+  std::optional<std::string> WaitForWindows(bool wait_window) {
+    for (auto deadline = std::chrono::steady_clock::now() + seconds(60);
+         std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(milliseconds(50))) {
+      if (auto found = Windows(wait_window); !found.empty()) return found.front();
+    }
+    return std::nullopt;
+  }
   std::string WaitForMainWindow() {
-    auto window = x_.WaitForWindow(kTitle, seconds(60));
+    auto window = WaitForWindows(false);
     EXPECT_TRUE(window) << ReadFileBytes(dir_ / "kelvar.out");
     return window.value_or("");
   }
@@ -113,6 +144,8 @@ TEST_F(KelvarTest, RunButtonReleasesOnceAndEnds) {
   EXPECT_EQ(RowCount("元金管理テーブル"), 2u);
   EXPECT_EQ(RowCount("自動釣銭機テーブル"), 6u);
   EXPECT_EQ(ErrLog(), "");
+  // The four rows it deleted are in the journal beside the program.
+  EXPECT_EQ(SqliteQuery(program_ / "ReleaseJournal.db", "SELECT count(*) FROM rows")[0][0], "4");
 }
 
 TEST_F(KelvarTest, RunButtonHoldsTheFocusAndEndsAlsoWhenTheReleaseFails) {
@@ -157,6 +190,32 @@ TEST_F(KelvarTest, FailedStartUpStillShowsAWorkingWindow) {
   EXPECT_TRUE(LoggedBy("MdbConnect")) << ErrLog();
   EXPECT_TRUE(LoggedBy("CollectMain")) << ErrLog();
   EXPECT_EQ(RowCount("自動釣銭機テーブル"), 9u);
+}
+
+TEST_F(KelvarTest, LongStartUpShowsAWaitWindowUntilTheMainWindow) {
+  // The demo's in-store server becomes one that accepts and never answers.
+  auto listener = std::make_unique<SilentListener>();
+  WriteFileBytes(demo_ / "odbc.ini", "[DEMOSV]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=" +
+                                         std::to_string(listener->port()) + "\n");
+  pid_t pid = StartKelvar();
+  auto wait = WaitForWindows(true);
+  ASSERT_TRUE(wait) << ReadFileBytes(dir_ / "kelvar.out");
+  EXPECT_EQ(x_.Tool({"xdotool", "getwindowname", *wait}), "自動釣銭機元金解除\n");
+  EXPECT_TRUE(Windows(false).empty()) << "the main window waits for the start-up";
+
+  // The server goes: the attempts left fail at once and the start-up ends.
+  listener.reset();
+  std::string window = WaitForMainWindow();
+  EXPECT_TRUE(Windows(true).empty());
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 10; ++i) {
+    expected.push_back("Kelvar(MsdeConnect):DB接続ﾄﾗｲ " + std::to_string(i) + " 回");
+  }
+  expected.push_back("Kelvar(MsdeConnect):DB接続ﾄﾗｲ失敗");
+  EXPECT_EQ(ErrLogMessages(program_.string()), expected);
+
+  x_.Click(window, kExitX, kButtonY);
+  EXPECT_EQ(WaitExit(pid, seconds(30)), 0);
 }
 
 TEST_F(KelvarTest, SecondInstanceIsRefusedAndTheFirstRunsOn) {

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "platform/db/ado_errors.h"
+#include "platform/db/exact_binding.h"
+#include "platform/db/exact_fetch.h"
 #include "platform/db/odbc_error.h"
 #include "platform/db/odbc_handle.h"
 #include "platform/db/provider_binding.h"
@@ -80,6 +82,33 @@ struct Connection::Impl {
     SQLSetConnectAttr(dbc.get(), SQL_ATTR_AUTOCOMMIT,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)), 0);
     if (failure) std::rethrow_exception(failure);
+  }
+
+  // A statement handle for `sql` as Execute prepares one; `text` receives
+  // the statement as the driver must see it.
+  OdbcHandle NewStatement(std::string_view sql, std::string& text) {
+    if (!open) RaiseClosed();
+    if (target.read_only && !IsQuery(sql)) {
+      Raise(kErrPermissionDenied, kOdbcSource,
+            "データベースは読み取り専用で開かれているため、更新できません。");
+    }
+    text = target.kind == DriverKind::Sqlite ? RewriteForSqlite(sql) : std::string(sql);
+    OdbcHandle statement(SQL_HANDLE_STMT, dbc.get());
+    SQLSetStmtAttr(statement.get(), SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON),
+                   0);
+    if (command_timeout >= 0) {
+      SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
+                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(command_timeout)), 0);
+    }
+    return statement;
+  }
+
+  void Run(SQLHSTMT statement, std::string& text) {
+    SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()),
+                                 static_cast<SQLINTEGER>(text.size()));
+    if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) {
+      RaiseDiagnostics(SQL_HANDLE_STMT, statement, target.secrets, false);
+    }
   }
 };
 
@@ -171,6 +200,25 @@ Recordset Connection::Execute(std::string_view sql) {
                                      target.kind == DriverKind::Sqlite);
   }
   return FetchResult(statement, *impl_->fetch, target.secrets);
+}
+
+ExactRows Connection::ExecuteExact(std::string_view sql) {
+  std::string text;
+  OdbcHandle statement = impl_->NewStatement(sql, text);
+  impl_->Run(statement.get(), text);
+  return FetchExact(statement.get(), impl_->target.secrets);
+}
+
+long Connection::ExecuteBound(std::string_view sql, const std::vector<ColumnInfo>& columns,
+                              const std::vector<ExactValue>& values) {
+  std::string text;
+  OdbcHandle statement = impl_->NewStatement(sql, text);
+  std::vector<SQLLEN> lengths;
+  BindExact(statement.get(), columns, values, lengths, impl_->target.secrets);
+  impl_->Run(statement.get(), text);
+  SQLLEN rows = -1;
+  if (!SQL_SUCCEEDED(SQLRowCount(statement.get(), &rows))) rows = -1;
+  return static_cast<long>(rows);
 }
 
 long Connection::BeginTrans() {

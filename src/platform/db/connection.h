@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/db/exact_values.h"
 #include "platform/db/recordset.h"
 
 namespace varnel::platform::db {
@@ -35,6 +36,16 @@ class Connection {
   // Runs one statement. A query returns its rows as an open record set;
   // other statements return a closed, empty one. Fails on a closed connection.
   Recordset Execute(std::string_view sql);
+
+  // A query whose rows come back with each column's type and each value in
+  // its exact form (exact_values.h), for rows that must be put back as they
+  // were.
+  ExactRows ExecuteExact(std::string_view sql);
+  // Runs a statement with `values` bound to its ? markers, each with the type
+  // of its column in `columns`; the result is the number of rows the
+  // statement changed (-1 when the driver cannot tell).
+  long ExecuteBound(std::string_view sql, const std::vector<ColumnInfo>& columns = {},
+                    const std::vector<ExactValue>& values = {});
 
   // Transactions as ADO has them: BeginTrans turns automatic commit off until
   // CommitTrans or RollbackTrans ends the transaction (no nesting; level 1).

@@ -54,7 +54,8 @@ std::string FirstOf(const ConnectionAttributes& a, std::initializer_list<std::st
   return {};
 }
 
-void AddSqliteOptions(OdbcConnectionString& odbc) {
+// `sync_pragma`: a data source's own SyncPragma, empty when it has none.
+void AddSqliteOptions(OdbcConnectionString& odbc, const std::string& sync_pragma = {}) {
   std::string extension = SqliteExtensionPath();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(extension, ec)) {
@@ -65,6 +66,9 @@ void AddSqliteOptions(OdbcConnectionString& odbc) {
   // Rows are stepped as they are fetched, not copied whole into the driver
   // first: a record set then costs its snapshot alone.
   odbc.Add("StepAPI", "1");
+  // The driver's own default (NORMAL) with a rollback journal can lose or
+  // corrupt the file when the shop PC loses power during a commit.
+  if (sync_pragma.empty()) odbc.Add("SyncPragma", "FULL");
 }
 
 OdbcTarget BindSqlServer(const ConnectionAttributes& a, std::string_view user,
@@ -120,7 +124,7 @@ OdbcTarget BindSqlServer(const ConnectionAttributes& a, std::string_view user,
         if (has_catalog) throw Error(kErrLoginRefused, kOdbcSource, text, "42000", 4060);
         RaiseConfiguration(text);
       }
-      AddSqliteOptions(odbc);
+      AddSqliteOptions(odbc, source->Get("SyncPragma"));
     } else {
       if (source->kind == DriverKind::FreeTds) {
         AddCatalog(odbc, target, database);

@@ -1,11 +1,15 @@
 #include "platform/files/file_beside.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>  // renameat2
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <string_view>
 
 namespace varnel::platform {
 namespace {
@@ -27,6 +31,40 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
   return 0;
 }
 
+bool AllDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Files ".<base>.<pid>.<n>.tmp" of processes that no longer run: a write
+// killed half way leaves its file, up to a whole program's size, for good.
+// Those of a process that still runs (or may: a pid of another user) stay.
+void RemoveStaleFiles(const std::string& folder, const std::string& base) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const std::string prefix = "." + base + ".";
+  constexpr std::string_view suffix = ".tmp";
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix)) {
+      continue;
+    }
+    const std::string_view middle =
+        name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const std::size_t dot = middle.find('.');
+    if (dot == std::string_view::npos || !AllDigits(middle.substr(0, dot)) ||
+        !AllDigits(middle.substr(dot + 1)) || dot > 9) {
+      continue;
+    }
+    const pid_t owner = static_cast<pid_t>(std::stol(std::string(middle.substr(0, dot))));
+    if (owner <= 0 || owner == ::getpid()) continue;
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 FileBeside::~FileBeside() {
@@ -40,6 +78,7 @@ bool FileBeside::Create(const std::string& target, mode_t mode) {
   const std::string folder = FolderOf(target);
   const std::size_t slash = target.rfind('/');
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  RemoveStaleFiles(folder, base);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = folder + "/." + base + "." + std::to_string(::getpid()) + "." +
                        std::to_string(counter.fetch_add(1)) + ".tmp";

@@ -17,7 +17,8 @@ class FileBeside {
   FileBeside& operator=(const FileBeside&) = delete;
 
   // Creates the file, with `mode` (before the umask), in the folder of
-  // `target`. False with errno set when it cannot.
+  // `target`, after removing the files that writes of `target` by processes
+  // no longer running left there. False with errno set when it cannot.
   bool Create(const std::string& target, mode_t mode = 0666);
   int fd() const { return fd_; }
 

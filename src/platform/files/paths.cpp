@@ -47,10 +47,38 @@ std::string ResolveComponent(const fs::path& dir, const std::string& name) {
   return best.empty() ? name : best;
 }
 
+// Where the build installs programs, and their writable state folder.
+#ifndef VARNEL_INSTALLED_BINDIR
+#define VARNEL_INSTALLED_BINDIR ""
+#endif
+#ifndef VARNEL_STATE_DIR
+#define VARNEL_STATE_DIR ""
+#endif
+
+// The installed layout's program folder, under the drive root.
+constexpr char kInstalledProgramFolder[] = "c:\\front\\Brontal";
+
+const char* NonEmptyEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
 }  // namespace
 
+bool RunningInstalled() {
+  static const bool installed = [] {
+    const fs::path bindir = VARNEL_INSTALLED_BINDIR;
+    if (bindir.empty() || SelfExe().empty()) return false;
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(bindir, ec);
+    return !ec && SelfExe().parent_path() == real;
+  }();
+  return installed;
+}
+
 std::string DriveRoot() {
-  if (const char* root = std::getenv("VARNEL_DRIVE_ROOT"); root && *root) return root;
+  if (const char* root = NonEmptyEnv("VARNEL_DRIVE_ROOT")) return root;
+  if (RunningInstalled()) return std::string(VARNEL_STATE_DIR) + "/drives";
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
     return std::string(data) + "/varnel/drives";
   }
@@ -92,7 +120,18 @@ std::string MapPath(std::string_view path) {
 
 std::string ProgramFolder() {
   if (!FolderOverride().empty()) return FolderOverride();
+  if (const char* folder = NonEmptyEnv("VARNEL_PROGRAM_FOLDER")) return folder;
+  if (RunningInstalled()) return MapPath(kInstalledProgramFolder);
   return SelfExe().parent_path().string();
+}
+
+std::string ProgramFile() {
+  const std::string folder = ProgramFolder();
+  if (FolderOverride().empty() && NameOverride().empty() &&
+      folder != SelfExe().parent_path().string()) {
+    return ExecutablePath();
+  }
+  return folder + "/" + ExeName();
 }
 
 std::string ExeName() {

@@ -8,7 +8,8 @@
 
 namespace varnel::platform {
 
-// VARNEL_DRIVE_ROOT, else $XDG_DATA_HOME/varnel/drives, else
+// VARNEL_DRIVE_ROOT; else, for an installed program, the state folder's
+// drives/ (/var/lib/varnel/drives); else $XDG_DATA_HOME/varnel/drives, else
 // ~/.local/share/varnel/drives.
 std::string DriveRoot();
 
@@ -21,8 +22,18 @@ bool IsDrivePath(std::string_view path);
 
 // The running executable's own file (never the folder set for tests).
 std::string ExecutablePath();
-// Folder of the running executable (or the folder set for tests).
+// The folder of the program's settings, logs and sibling programs: the folder
+// set for tests; else VARNEL_PROGRAM_FOLDER; else, for an installed program,
+// c:\front\Brontal under the drive root, the folder the log shipping and the
+// version update name; else the folder of the running executable.
 std::string ProgramFolder();
+// The running program's file as the program folder holds it (folder and
+// executable name), or the executable itself where the program folder lies
+// elsewhere (an installed program, VARNEL_PROGRAM_FOLDER).
+std::string ProgramFile();
+// True when the running executable lies in the folder the programs are
+// installed to: an installed program cannot write beside itself.
+bool RunningInstalled();
 // File name of the running executable without extension (or the name set for
 // tests).
 std::string ExeName();

@@ -22,7 +22,10 @@ constexpr std::uint64_t kMaxMemberSize = 0xFFFFFFFFull - (1u << 18);
 
 class InputFile {
  public:
-  explicit InputFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  // Without blocking: a name that became a FIFO since it was checked must
+  // not hang the archiver (regular files read as ever).
+  explicit InputFile(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
   ~InputFile() {
     if (fd_ >= 0) ::close(fd_);
   }

@@ -96,6 +96,20 @@ int Run(std::string_view command_line, std::string& message) {
   Command command;
   if (!ParseCommandLine(command_line, command, message)) return kUnlhaErrorCommandLine;
 
+  // A listed name that is no regular file fails the call before anything is
+  // written: opening a FIFO or a device could block for ever.
+  for (const std::string& file : command.files) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+      message = file + ": " + std::strerror(errno);
+      return kUnlhaErrorFileRead;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      message = file + ": not a file";
+      return kUnlhaErrorFileRead;
+    }
+  }
+
   std::vector<std::string> names;
   for (const std::string& file : command.files) names.push_back(MemberName(file));
   // A name listed twice is added once, from its last file.

@@ -25,40 +25,61 @@ void SetIpText(IpAdapterInfo& adapter, const std::string& text) {
 }
 
 unsigned long KernelAdapters(std::vector<IpAdapterInfo>& adapters) {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return errno == ENOMEM ? kErrorNotEnoughMemory : kErrorNotSupported;
-  // Every link has one packet entry: it gives the adapter, its index (the
-  // kernel's order) and its hardware address.
-  std::vector<std::pair<int, IpAdapterInfo>> links;
-  for (ifaddrs* i = list; i; i = i->ifa_next) {
-    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_PACKET || (i->ifa_flags & IFF_LOOPBACK)) {
-      continue;
-    }
-    const auto* link = reinterpret_cast<const sockaddr_ll*>(i->ifa_addr);
-    std::vector<std::uint8_t> address(link->sll_addr,
-                                      link->sll_addr + std::min<int>(link->sll_halen, 8));
-    links.emplace_back(link->sll_ifindex, MakeAdapterInfo(i->ifa_name, address, "0.0.0.0"));
+  // Every link of the kernel, in index order. A link without a hardware
+  // address (PPP, tun, WireGuard) has no packet entry in getifaddrs: the
+  // interface index is the list of links.
+  struct if_nameindex* names = if_nameindex();
+  if (!names) return errno == ENOMEM ? kErrorNotEnoughMemory : kErrorNotSupported;
+  std::vector<std::pair<unsigned, IpAdapterInfo>> links;
+  for (const struct if_nameindex* n = names; n->if_index != 0; ++n) {
+    links.emplace_back(n->if_index, MakeAdapterInfo(n->if_name, {}, "0.0.0.0"));
   }
+  if_freenameindex(names);
   std::stable_sort(links.begin(), links.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return errno == ENOMEM ? kErrorNotEnoughMemory : kErrorNotSupported;
+  auto link_named = [&](const char* name) -> IpAdapterInfo* {
+    for (auto& [index, adapter] : links) {
+      if (adapter.AdapterName == name) return &adapter;
+    }
+    return nullptr;
+  };
+  // Loopback goes; the packet entry gives the hardware address.
+  std::vector<std::string> loopback;
+  for (ifaddrs* i = list; i; i = i->ifa_next) {
+    if (i->ifa_flags & IFF_LOOPBACK) loopback.emplace_back(i->ifa_name);
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_PACKET) continue;
+    if (IpAdapterInfo* adapter = link_named(i->ifa_name)) {
+      const auto* link = reinterpret_cast<const sockaddr_ll*>(i->ifa_addr);
+      std::vector<std::uint8_t> address(link->sll_addr,
+                                        link->sll_addr + std::min<int>(link->sll_halen, 8));
+      *adapter = MakeAdapterInfo(i->ifa_name, address, "0.0.0.0");
+    }
+  }
   // The first IPv4 address of each; an address label "eth0:1" belongs to eth0.
-  std::vector<bool> has_address(links.size(), false);
+  std::vector<std::string> addressed;
   for (ifaddrs* i = list; i; i = i->ifa_next) {
     if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
     std::string name = i->ifa_name;
     name = name.substr(0, name.find(':'));
-    for (std::size_t k = 0; k < links.size(); ++k) {
-      if (has_address[k] || links[k].second.AdapterName != name) continue;
-      char text[INET_ADDRSTRLEN] = {};
-      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text,
-                sizeof text);
-      SetIpText(links[k].second, text);
-      has_address[k] = true;
+    IpAdapterInfo* adapter = link_named(name.c_str());
+    if (!adapter || std::find(addressed.begin(), addressed.end(), name) != addressed.end()) {
+      continue;
     }
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text,
+              sizeof text);
+    SetIpText(*adapter, text);
+    addressed.push_back(name);
   }
   freeifaddrs(list);
   adapters.clear();
-  for (auto& [index, adapter] : links) adapters.push_back(std::move(adapter));
+  for (auto& [index, adapter] : links) {
+    if (std::find(loopback.begin(), loopback.end(), adapter.AdapterName) == loopback.end()) {
+      adapters.push_back(std::move(adapter));
+    }
+  }
   return kErrorSuccess;
 }
 

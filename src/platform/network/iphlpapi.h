@@ -1,7 +1,8 @@
-// The network adapter list of the IP helper (GetAdaptersInfo), over
-// getifaddrs: the adapters in the kernel's interface order, each with its
-// hardware address and its first IPv4 address. Loopback is left out, as
-// Windows lists no loopback adapter.
+// The network adapter list of the IP helper (GetAdaptersInfo), over the
+// kernel's interface index and getifaddrs: every link in the kernel's order,
+// each with its hardware address (length 0 for a link without one, such as
+// PPP or tun) and its first IPv4 address. Loopback is left out, as Windows
+// lists no loopback adapter.
 #pragma once
 
 #include <array>
@@ -9,6 +10,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/runtime/last_error.h"
 
 namespace varnel::platform {
 
@@ -21,11 +24,9 @@ struct IpAdapterInfo {
   std::array<std::uint8_t, 16> IpAddress{};
 };
 
-// The Windows error codes of the function.
-inline constexpr unsigned long kErrorSuccess = 0;
-inline constexpr unsigned long kErrorNotEnoughMemory = 8;
+// The Windows error codes of the function beside those of last_error.h
+// (success, not enough memory, invalid parameter).
 inline constexpr unsigned long kErrorNotSupported = 50;
-inline constexpr unsigned long kErrorInvalidParameter = 87;
 inline constexpr unsigned long kErrorBufferOverflow = 111;
 inline constexpr unsigned long kErrorNoData = 232;
 

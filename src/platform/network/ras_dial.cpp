@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "platform/runtime/error.h"
@@ -78,13 +79,21 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// Collects the dialer whenever it ends, on a thread of its own: the caller
+// does not wait for it, and neither a next dial nor the end of the component
+// leaves it a zombie.
+void ReapWhenEnded(pid_t pid) {
+  std::thread([pid] {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
 class NmcliDial : public RasDialComponent {
  public:
-  ~NmcliDial() override { Reap(); }
-
   long Dial(std::string_view entry, std::string_view, std::string_view, long) override {
     // The entry's own stored secrets are used; the system passes no user.
-    Reap();
     entry_ = std::string(entry);
     std::vector<std::string> args = {"nmcli", "connection", "up", "id", entry_};
     auto argv = Argv(args);
@@ -92,10 +101,12 @@ class NmcliDial : public RasDialComponent {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    int rc = posix_spawnp(&dialer_, "nmcli", &actions, nullptr, argv.data(), environ);
+    pid_t dialer = -1;
+    int rc = posix_spawnp(&dialer, "nmcli", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) dialer_ = -1;
-    return rc == 0 ? 0 : -1;
+    if (rc != 0) return -1;
+    ReapWhenEnded(dialer);
+    return 0;
   }
 
   std::string ConnectionName() const override {
@@ -123,16 +134,7 @@ class NmcliDial : public RasDialComponent {
   }
 
  private:
-  void Reap() {
-    if (dialer_ > 0) {
-      int status;
-      waitpid(dialer_, &status, WNOHANG);
-      dialer_ = -1;
-    }
-  }
-
   std::string entry_;
-  pid_t dialer_ = -1;
 };
 
 std::function<std::unique_ptr<RasDialComponent>()>& Factory() {

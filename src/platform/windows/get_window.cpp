@@ -41,4 +41,11 @@ WindowHandle GetWindow(WindowHandle handle, std::uint32_t relation) {
   }
 }
 
+std::vector<WindowHandle> LevelWindows(WindowHandle handle) {
+  const auto window = static_cast<xcb_window_t>(handle);
+  if (window == XCB_WINDOW_NONE) return {};
+  const std::vector<xcb_window_t> level = Level(window);
+  return {level.begin(), level.end()};
+}
+
 }  // namespace varnel::platform

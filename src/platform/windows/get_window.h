@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/windows/window_handle.h"
 
@@ -17,5 +18,10 @@ inline constexpr std::uint32_t kGwHwndPrev = 3;
 // The first, last, next (below) or previous (above) window of the given
 // window's level; 0 when there is none.
 WindowHandle GetWindow(WindowHandle window, std::uint32_t relation);
+
+// The windows of the given window's level, top first, from one listing;
+// empty when the window is unknown. Each GetWindow call lists the level
+// anew, so a walk over a level takes this once instead.
+std::vector<WindowHandle> LevelWindows(WindowHandle window);
 
 }  // namespace varnel::platform

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <memory>
 
@@ -38,20 +37,61 @@ Reply<T> Owned(T* reply) {
   return Reply<T>(reply, &std::free);
 }
 
-// The client window a top-level window stands for: itself when it carries
-// WM_STATE or nothing inside does, else the first such window below it.
-xcb_window_t ClientWindow(xcb_window_t top) {
+// The client windows the top-level windows stand for: each itself when it
+// carries WM_STATE or nothing inside does, else the first such window below
+// it in breadth-first order. The searches go one depth at a time, all of them
+// together, and each depth's requests are sent before any reply is read: the
+// listing costs a few round trips whatever the number of windows.
+std::vector<xcb_window_t> ClientWindows(const std::vector<xcb_window_t>& tops) {
+  std::vector<xcb_window_t> clients = tops;
+  xcb_connection_t* c = XConnection();
   const xcb_atom_t wm_state = XAtom("WM_STATE");
-  std::deque<xcb_window_t> queue = {top};
-  while (!queue.empty()) {
-    xcb_window_t w = queue.front();
-    queue.pop_front();
-    if (XGetProperty(w, wm_state)) return w;
-    if (auto tree = XQueryTree(w)) {
-      queue.insert(queue.end(), tree->children.rbegin(), tree->children.rend());
+  if (!c || wm_state == XCB_ATOM_NONE) return clients;
+  struct Search {
+    std::size_t top;                  // index into `tops`
+    std::vector<xcb_window_t> depth;  // the windows of one depth, in order
+  };
+  std::vector<Search> searches;
+  for (std::size_t i = 0; i < tops.size(); ++i) searches.push_back({i, {tops[i]}});
+  while (!searches.empty()) {
+    std::vector<std::vector<xcb_get_property_cookie_t>> marks(searches.size());
+    for (std::size_t s = 0; s < searches.size(); ++s) {
+      for (xcb_window_t w : searches[s].depth) {
+        marks[s].push_back(xcb_get_property(c, 0, w, wm_state, XCB_GET_PROPERTY_TYPE_ANY, 0, 0));
+      }
     }
+    std::vector<bool> found(searches.size(), false);
+    for (std::size_t s = 0; s < searches.size(); ++s) {
+      for (std::size_t k = 0; k < marks[s].size(); ++k) {
+        auto reply = Owned(xcb_get_property_reply(c, marks[s][k], nullptr));
+        if (!found[s] && reply && reply->type != XCB_ATOM_NONE) {
+          clients[searches[s].top] = searches[s].depth[k];
+          found[s] = true;
+        }
+      }
+    }
+    std::vector<std::vector<xcb_query_tree_cookie_t>> trees(searches.size());
+    for (std::size_t s = 0; s < searches.size(); ++s) {
+      if (found[s]) continue;
+      for (xcb_window_t w : searches[s].depth) trees[s].push_back(xcb_query_tree(c, w));
+    }
+    std::vector<Search> deeper;
+    for (std::size_t s = 0; s < searches.size(); ++s) {
+      Search next{searches[s].top, {}};
+      for (xcb_query_tree_cookie_t cookie : trees[s]) {
+        auto reply = Owned(xcb_query_tree_reply(c, cookie, nullptr));
+        if (!reply) continue;
+        const xcb_window_t* children = xcb_query_tree_children(reply.get());
+        // Top of the stacking order first.
+        for (int i = xcb_query_tree_children_length(reply.get()) - 1; i >= 0; --i) {
+          next.depth.push_back(children[i]);
+        }
+      }
+      if (!next.depth.empty()) deeper.push_back(std::move(next));
+    }
+    searches = std::move(deeper);
   }
-  return top;
+  return clients;
 }
 
 }  // namespace
@@ -123,13 +163,9 @@ std::optional<XTree> XQueryTree(xcb_window_t window) {
 }
 
 std::vector<xcb_window_t> XTopLevelWindows() {
-  std::vector<xcb_window_t> windows;
   auto tree = XQueryTree(XRootWindow());
-  if (!tree) return windows;
-  for (auto it = tree->children.rbegin(); it != tree->children.rend(); ++it) {
-    windows.push_back(ClientWindow(*it));
-  }
-  return windows;
+  if (!tree) return {};
+  return ClientWindows({tree->children.rbegin(), tree->children.rend()});
 }
 
 }  // namespace varnel::platform

@@ -16,6 +16,7 @@
 #include "platform/files/file_beside.h"
 #include "platform/files/paths.h"
 #include "platform/runtime/last_error.h"
+#include "platform/wininet/download_writer.h"
 #include "platform/wininet/ftp_listing.h"
 #include "platform/wininet/ftp_reply.h"
 
@@ -118,6 +119,7 @@ struct FtpTransport::Impl {
   Mlsd mlsd = Mlsd::kUnknown;
   bool ascii_behind_libcurl = false;  // the server may be in ASCII mode unknown to libcurl
   LocalFile local;
+  DownloadWriter download;  // into local.fd
   std::string local_path;
   std::string* listing = nullptr;
   int local_errno = 0;
@@ -194,15 +196,9 @@ struct FtpTransport::Impl {
       return bytes;
     }
     if (impl->local.fd < 0) return bytes;
-    size_t done = 0;
-    while (done < bytes) {
-      ssize_t n = ::write(impl->local.fd, data + done, bytes - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        impl->local_errno = errno;
-        return 0;
-      }
-      done += static_cast<size_t>(n);
+    if (!impl->download.Add(data, bytes)) {
+      impl->local_errno = errno;
+      return 0;
     }
     return bytes;
   }
@@ -263,6 +259,7 @@ struct FtpTransport::Impl {
         local_errno = errno;
         return false;
       }
+      download.Restart();
     }
     return true;
   }
@@ -438,9 +435,10 @@ struct FtpTransport::Impl {
     if (fail_if_exists && ::lstat(local_path.c_str(), &st) == 0) return kErrorFileExists;
     // The download goes to a file beside the target, which replaces the target
     // only once it is complete: a failed download leaves the old file alone.
-    FileBeside download;
-    if (!download.Create(local_path)) return SystemErrorFromErrno(errno, local_path.c_str());
-    local.fd = download.fd();
+    FileBeside file;
+    if (!file.Create(local_path)) return SystemErrorFromErrno(errno, local_path.c_str());
+    local.fd = file.fd();
+    download = DownloadWriter(file.fd());
     Request request;
     request.path = Absolute(remote);
     request.kind = Kind::kDownload;
@@ -449,10 +447,11 @@ struct FtpTransport::Impl {
     // transfer changes by its line-end conversion.
     request.ignore_size = ascii;
     unsigned long rc = Failure(Perform(request));
-    local.fd = -1;  // the download's own
-    if (rc == kErrorSuccess && !download.Commit(fail_if_exists)) {
+    local.fd = -1;  // the file's own
+    if (rc == kErrorSuccess && (!download.Flush() || !file.Commit(fail_if_exists))) {
       rc = SystemErrorFromErrno(errno, local_path.c_str());
     }
+    download = DownloadWriter();
     return rc;
   }
 

@@ -1,9 +1,12 @@
 // A program with one top-level window, for the window tests. It names the
 // window in _NET_WM_NAME and WM_NAME (UTF-8), or with --legacy-name in
-// WM_NAME alone as Latin-1 STRING; --hidden leaves it unmapped. Once the
-// window is up, RECORD receives its id. The program ends with 0 when asked
-// to close the window (WM_DELETE_WINDOW), with 3 when the display goes.
-// Usage: x_window RECORD TITLE [--hidden] [--legacy-name]
+// WM_NAME alone as Latin-1 STRING; --hidden leaves it unmapped. With --framed
+// the window sits inside a frame, as a window manager puts it: the frame on
+// the root holds a decoration on top and, below it, a wrapper holding the
+// window, which carries WM_STATE. Once the window is up, RECORD receives its
+// id. The program ends with 0 when asked to close the window
+// (WM_DELETE_WINDOW), with 3 when the display goes.
+// Usage: x_window RECORD TITLE [--hidden] [--legacy-name] [--framed]
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -46,19 +49,36 @@ std::string Latin1(const std::string& utf8) {
 
 int main(int argc, char** argv) {
   if (argc < 3) return 100;
-  bool hidden = false, legacy = false;
+  bool hidden = false, legacy = false, framed = false;
   for (int i = 3; i < argc; ++i) {
     hidden |= std::strcmp(argv[i], "--hidden") == 0;
     legacy |= std::strcmp(argv[i], "--legacy-name") == 0;
+    framed |= std::strcmp(argv[i], "--framed") == 0;
   }
   int screen_number = 0;
   xcb_connection_t* c = xcb_connect(nullptr, &screen_number);
   if (xcb_connection_has_error(c)) return 2;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  xcb_window_t w = xcb_generate_id(c);
   const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-  xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 10, 10, 200, 100, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+  auto make = [&](xcb_window_t parent, uint32_t mask) {
+    xcb_window_t made = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, made, parent, 10, 10, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, mask, &events);
+    return made;
+  };
+  // The window that is mapped last: once it is, all are.
+  xcb_window_t frame = XCB_WINDOW_NONE, wrapper = XCB_WINDOW_NONE, decoration = XCB_WINDOW_NONE;
+  if (framed) {
+    frame = make(screen->root, XCB_CW_EVENT_MASK);
+    wrapper = make(frame, 0);
+    decoration = make(frame, 0);
+  }
+  xcb_window_t w = make(framed ? wrapper : screen->root, XCB_CW_EVENT_MASK);
+  if (framed) {
+    const uint32_t normal_state[] = {1, XCB_WINDOW_NONE};
+    const xcb_atom_t wm_state = Atom(c, "WM_STATE");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, wm_state, wm_state, 32, 2, normal_state);
+  }
   const std::string title = argv[2];
   if (legacy) {
     SetText(c, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, Latin1(title));
@@ -69,7 +89,12 @@ int main(int argc, char** argv) {
   }
   const xcb_atom_t protocols = Atom(c, "WM_PROTOCOLS"), close = Atom(c, "WM_DELETE_WINDOW");
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, protocols, XCB_ATOM_ATOM, 32, 1, &close);
-  if (!hidden) xcb_map_window(c, w);
+  const xcb_window_t last = framed ? frame : w;
+  if (!hidden) {
+    for (xcb_window_t m : {w, wrapper, decoration, frame}) {
+      if (m != XCB_WINDOW_NONE) xcb_map_window(c, m);
+    }
+  }
   xcb_flush(c);
 
   auto record = [&] {
@@ -83,7 +108,10 @@ int main(int argc, char** argv) {
   if (hidden) record();
   while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
     const uint8_t type = event->response_type & 0x7F;
-    if (type == XCB_MAP_NOTIFY) record();
+    if (type == XCB_MAP_NOTIFY &&
+        reinterpret_cast<xcb_map_notify_event_t*>(event)->window == last) {
+      record();
+    }
     if (type == XCB_CLIENT_MESSAGE) {
       auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
       if (message->type == protocols && message->data.data32[0] == close) {

@@ -216,8 +216,10 @@ class BrowserStandIn {
         queries_.emplace_back(request + 1, static_cast<std::size_t>(n - 1));
         std::string body = "ServerName;SHOPPC;InstanceName;SHOP;IsClustered;No;Version;15.0;tcp;" +
                            std::to_string(port) + ";;";
-        std::string reply = "\x05" + std::string(1, static_cast<char>(body.size() & 0xff)) +
-                            std::string(1, static_cast<char>(body.size() >> 8)) + body;
+        std::string reply(1, '\x05');
+        reply += static_cast<char>(body.size() & 0xff);
+        reply += static_cast<char>(body.size() >> 8);
+        reply += body;
         sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&peer), length);
       }
     });

@@ -211,6 +211,35 @@ TEST(LocalDatabaseFileTest, JetFilesOpenReadOnly) {
   }
 }
 
+// A shop PC loses power: SQLite files are written with synchronous=FULL (2)
+// in their rollback-journal mode, unless a data source names its own
+// SyncPragma. The driver's setting is read back on the connection.
+TEST(LocalDatabaseFileTest, FilesAreSyncedInFullUnlessTheDataSourceSaysOtherwise) {
+  varnel::testing::TempDir dir;
+  const std::string file = (dir / "shop.sqlite").string();
+  SqliteExec(file, "CREATE TABLE t (a INTEGER)");
+  varnel::testing::OdbcIni ini;
+  ini.AddSqliteSource("shop-sv", file);
+  ini.AddDataSource("shop-sv-own", "Driver=SQLite3\nDatabase=" + file + "\nSyncPragma=OFF\n");
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* synchronous;
+  } cases[] = {
+      {"local file", "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + file + ";", "2"},
+      {"data source", "Provider=SQLOLEDB;Network Address=shop-sv;Initial Catalog=borkelSQL;", "2"},
+      {"data source with its own setting",
+       "Provider=SQLOLEDB;Network Address=shop-sv-own;Initial Catalog=borkelSQL;", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Connection cn;
+    cn.Open(c.text);
+    EXPECT_EQ(cn.Execute("PRAGMA synchronous").Fields("synchronous").ToText(), c.synchronous);
+    EXPECT_EQ(cn.Execute("PRAGMA journal_mode").Fields("journal_mode").ToText(), "delete");
+  }
+}
+
 TEST(LocalDatabaseFileTest, UnknownProviderFails) {
   Connection cn;
   Error e = ErrorOf([&] { cn.Open("Provider=Nonsense.1;Data Source=x"); });

@@ -48,7 +48,7 @@ TEST(ReadSha256File, TakesTheDigestOfTheFirstLine) {
       {"second line ignored", hex + "  a\nnot a digest\n", hex},
       {"short", hex.substr(1) + "  Galdrin\n", std::nullopt},
       {"long", hex + "0  Galdrin\n", std::nullopt},
-      {"not hex", "z" + hex.substr(1) + "  Galdrin\n", std::nullopt},
+      {"not hex", std::string("z").append(hex, 1) + "  Galdrin\n", std::nullopt},
       {"empty", "", std::nullopt},
   };
   for (const auto& c : cases) {

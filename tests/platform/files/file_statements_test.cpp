@@ -203,5 +203,42 @@ TEST_F(FileCopyTest, ACopyBrokenOffLeavesTheOldTargetWhole) {
   EXPECT_EQ(Names(), (std::set<std::string>{"big.new", "big.exe"}));
 }
 
+// A copy killed half way (SIGKILL: nothing of it runs any more) leaves its
+// partial file beside the target. The next write of that target takes it
+// away, but leaves the files of a writer that still runs and those of other
+// targets.
+TEST_F(FileCopyTest, TheNextCopyRemovesWhatAKilledCopyLeft) {
+  constexpr rlim_t kHalf = 8u << 20;
+  const std::string program(2 * kHalf, 'p');
+  WriteFileBytes(dir_ / "big.new", program);
+  WriteFileBytes(dir_ / "big.exe", "old");
+  auto killed_half_way = [this] {
+    // At 8 MB the size limit signals, and the copy is killed there.
+    ::signal(SIGXFSZ, [](int) { ::kill(::getpid(), SIGKILL); });
+    rlimit limit{kHalf, kHalf};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    Error(dir_ / "big.new", dir_ / "big.exe");
+    ::_exit(0);
+  };
+  EXPECT_EXIT(killed_half_way(), ::testing::KilledBySignal(SIGKILL), "");
+  std::string left;
+  for (const std::string& name : Names()) {
+    if (name.starts_with(".big.exe.")) left = name;
+  }
+  ASSERT_FALSE(left.empty()) << "the killed copy left no file";
+  EXPECT_EQ(fs::file_size(dir_ / left), kHalf);
+  EXPECT_EQ(ReadFileBytes(dir_ / "big.exe"), "old");
+
+  testing::ChildProcess writer("/bin/sleep", {"60"});
+  const std::string running = ".big.exe." + std::to_string(writer.pid()) + ".0.tmp";
+  const std::string other = ".big.bk1" + left.substr(std::string(".big.exe").size());
+  WriteFileBytes(dir_ / running, "partial");
+  WriteFileBytes(dir_ / other, "partial");
+
+  platform::FileCopy((dir_ / "big.new").string(), (dir_ / "big.exe").string());
+  EXPECT_TRUE(ReadFileBytes(dir_ / "big.exe") == program);
+  EXPECT_EQ(Names(), (std::set<std::string>{"big.new", "big.exe", running, other}));
+}
+
 }  // namespace
 }  // namespace varnel

@@ -54,6 +54,29 @@ TEST(ProgramIdentity, ExeNameIsTheFileNameWithoutExtension) {
   OverrideExeName("");
 }
 
+// VARNEL_PROGRAM_FOLDER moves the program folder away from the executable;
+// the running program's file is then the executable itself. A program of the
+// build tree is not an installed one.
+TEST(ProgramIdentity, ProgramFolderFromTheEnvironment) {
+  const std::string previous = ProgramFolder();
+  const fs::path exe = ExecutablePath();
+  OverrideProgramFolder("");
+  EXPECT_EQ(ProgramFolder(), exe.parent_path().string());
+  EXPECT_EQ(ProgramFile(), (exe.parent_path() / "test_platform").string());
+  EXPECT_FALSE(RunningInstalled());
+
+  setenv("VARNEL_PROGRAM_FOLDER", "/srv/shop/program", 1);
+  EXPECT_EQ(ProgramFolder(), "/srv/shop/program");
+  EXPECT_EQ(ProgramFile(), exe.string());
+  unsetenv("VARNEL_PROGRAM_FOLDER");
+  OverrideProgramFolder(previous);
+  // The folder set for tests wins over the environment.
+  setenv("VARNEL_PROGRAM_FOLDER", "/srv/shop/program", 1);
+  EXPECT_EQ(ProgramFolder(), previous);
+  EXPECT_EQ(ProgramFile(), previous + "/test_platform");
+  unsetenv("VARNEL_PROGRAM_FOLDER");
+}
+
 TEST_F(PathsTest, FileExistsOnlyForRegularFiles) {
   fs::create_directories(root_ / "c/front/folder.mdb");
   testing::WriteFileBytes(root_ / "c/front/Borkel.mdb", "x");

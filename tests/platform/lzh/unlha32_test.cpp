@@ -127,6 +127,9 @@ TEST_F(Unlha32Test, EveryKindOfContentReadsBackWithBothReaders) {
       {"edge8192.bin", Repeat(unit8192, 30)},
       {"edge8193.bin", Repeat(Random(8193, 4), 30)},
       {"blocks.txt", Text(3 << 20, 5)},
+      // Blocks of literals only and blocks of text in turn: each block is
+      // parsed with the costs of a block quite unlike it.
+      {"turns.bin", Random(140000, 9) + Text(1 << 20, 10) + Random(140000, 11) + Text(300000, 12)},
       {"Mixed Case Name.Log", Text(5000, 6) + Random(3000, 8) + Text(5000, 6)},
   };
   Put(members);
@@ -138,7 +141,7 @@ TEST_F(Unlha32Test, EveryKindOfContentReadsBackWithBothReaders) {
   std::vector<std::string> methods = SevenZip(Lzh("all"), "Method");
   EXPECT_THAT(methods,
               ::testing::ElementsAre("-lh0-", "-lh0-", "-lh0-", "-lh5-", "-lh0-", "-lh5-", "-lh5-",
-                                     "-lh5-", "-lh5-", "-lh0-", "-lh5-", "-lh5-"));
+                                     "-lh5-", "-lh5-", "-lh0-", "-lh5-", "-lh5-", "-lh5-"));
   EXPECT_LT(fs::file_size(Lzh("all")), 3u << 20);
   EXPECT_THAT(Leftovers(), ::testing::ElementsAre("all.lzh"));
 }
@@ -252,6 +255,8 @@ TEST_F(Unlha32Test, UpdatesArchivesWithOlderHeaderLevels) {
 TEST_F(Unlha32Test, AFailureLeavesTheArchiveAsItWas) {
   Put({{"a.txt", "a"}, {"b.txt", "b"}});
   fs::create_directories(dir_ / "folder");
+  // Nobody writes to the FIFO: opening it to read would wait for ever.
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
   ASSERT_EQ(Archive("a " + (out_ / "f").string() + List({{"a.txt", ""}})), 0);
   const std::string before = ReadFileBytes(Lzh("f"));
 
@@ -262,6 +267,7 @@ TEST_F(Unlha32Test, AFailureLeavesTheArchiveAsItWas) {
       {"b.txt missing.txt", platform::kUnlhaErrorFileRead},
       {"missing.txt b.txt", platform::kUnlhaErrorFileRead},
       {"b.txt folder", platform::kUnlhaErrorFileRead},
+      {"b.txt fifo", platform::kUnlhaErrorFileRead},
   };
   for (const auto& c : cases) {
     std::string list;
@@ -269,7 +275,8 @@ TEST_F(Unlha32Test, AFailureLeavesTheArchiveAsItWas) {
     for (std::size_t at = 0, next; at < files.size(); at = next + 1) {
       next = files.find(' ', at);
       if (next == std::string::npos) next = files.size();
-      list += " " + (dir_ / files.substr(at, next - at)).string();
+      list += ' ';
+      list += (dir_ / files.substr(at, next - at)).string();
     }
     std::string message;
     EXPECT_EQ(Archive("a " + (out_ / "f").string() + list, &message), c.result) << c.files;

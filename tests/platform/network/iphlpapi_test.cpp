@@ -1,12 +1,15 @@
-// The adapter list against what `ip` reports of this machine, and the buffer
+// The adapter list against what `ip` reports of this machine and of a
+// network namespace with links that have no hardware address, and the buffer
 // protocol of the Windows function on a fake list.
 #include "platform/network/iphlpapi.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "support/child_process.h"
+#include "support/network_namespace.h"
 
 namespace varnel::platform {
 namespace {
@@ -30,10 +33,14 @@ std::vector<std::uint8_t> AddressBytes(const std::string& text) {
 }
 
 // The links of `ip -o link` but loopback, in index order, with the first
-// address of `ip -o -4 addr`.
-std::vector<Reported> AdaptersIpReports() {
+// address of `ip -o -4 addr`; `ip` is "ip" and its options.
+std::vector<Reported> AdaptersIpReports(const std::vector<std::string>& ip = {"ip"}) {
+  auto report = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), ip.begin(), ip.end());
+    return testing::CommandOutput(args);
+  };
   std::vector<Reported> adapters;
-  std::istringstream links(testing::CommandOutput({"ip", "-o", "link"}));
+  std::istringstream links(report({"-o", "link"}));
   std::string line;
   while (std::getline(links, line)) {
     std::istringstream words(line);
@@ -47,7 +54,7 @@ std::vector<Reported> AdaptersIpReports() {
     if (word != "link/none" && words >> word && word != "brd") adapter.address = AddressBytes(word);
     adapters.push_back(adapter);
   }
-  std::istringstream addresses(testing::CommandOutput({"ip", "-o", "-4", "addr"}));
+  std::istringstream addresses(report({"-o", "-4", "addr"}));
   while (std::getline(addresses, line)) {
     std::istringstream words(line);
     std::string index, name, family, address;
@@ -66,8 +73,7 @@ std::string Text(const IpAdapterInfo& a) {
   return reinterpret_cast<const char*>(a.IpAddress.data());
 }
 
-TEST(IpHelperTest, ListsTheAdaptersThatIpReports) {
-  const std::vector<Reported> expected = AdaptersIpReports();
+void ExpectListed(const std::vector<Reported>& expected) {
   unsigned long count = 0;
   if (expected.empty()) {
     EXPECT_EQ(GetAdaptersInfo(nullptr, &count), kErrorNoData);
@@ -85,6 +91,35 @@ TEST(IpHelperTest, ListsTheAdaptersThatIpReports) {
                            adapters[i].Address.begin()));
     EXPECT_EQ(Text(adapters[i]), expected[i].ip);
   }
+}
+
+TEST(IpHelperTest, ListsTheAdaptersThatIpReports) { ExpectListed(AdaptersIpReports()); }
+
+// A point-to-point link (PPP, tun, WireGuard) has no hardware address and is
+// an adapter all the same, in the kernel's order among the others: on a shop
+// PC it may be the only one.
+TEST(IpHelperTest, ListsLinksWithoutHardwareAddress) {
+  std::optional<testing::NetworkNamespace> ns;
+  try {
+    ns.emplace();
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no network namespace can be made here (root and ip netns needed): "
+                 << e.what();
+  }
+  ns->Ip({"tuntap", "add", "dev", "ppp9", "mode", "tun"});
+  ns->Ip({"tuntap", "add", "dev", "tap9", "mode", "tap"});
+  ns->Ip({"tuntap", "add", "dev", "tun9", "mode", "tun"});
+  ns->Ip({"address", "add", "10.45.0.1", "peer", "10.45.0.2", "dev", "ppp9"});
+  ns->Ip({"address", "add", "10.45.1.1/24", "dev", "tap9"});
+  ns->Ip({"link", "set", "ppp9", "up"});
+
+  const std::vector<Reported> expected = AdaptersIpReports({"ip", "-n", ns->name()});
+  ASSERT_EQ(expected.size(), 3u);
+  EXPECT_EQ(expected[0].name, "ppp9");
+  EXPECT_TRUE(expected[0].address.empty());
+  EXPECT_EQ(expected[0].ip, "10.45.0.1");
+  EXPECT_EQ(expected[1].address.size(), 6u);
+  ns->RunInside([&] { ExpectListed(expected); });
 }
 
 TEST(IpHelperTest, BufferProtocolOfTheWindowsFunction) {

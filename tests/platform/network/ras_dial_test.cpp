@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/runtime/error.h"
 #include "support/raised_error.h"
@@ -91,6 +94,51 @@ TEST(RasDialTest, MembersDriveNmcli) {
   WriteFileBytes(bin / "state", "activated\n");
   EXPECT_EQ(dial->Status(), 0);
   EXPECT_EQ(dial->ConnectionName(), "Shop Line");
+}
+
+// `nmcli connection up` runs on after the dial. Whether the next dial comes
+// first or the component is gone first, the dialer is collected once it ends:
+// no zombie stays behind.
+TEST(RasDialTest, TheDialerIsCollectedWhenItEnds) {
+  TempDir bin;
+  const std::string pids = (bin / "pids").string();
+  const std::string release = (bin / "release").string();
+  WriteFileBytes(bin / "nmcli",
+                 "#!/bin/sh\n"
+                 "echo $$ >> '" +
+                     pids +
+                     "'\n"
+                     "while [ ! -e '" +
+                     release + "' ]; do sleep 0.05; done\n");
+  chmod((bin / "nmcli").c_str(), 0755);
+  PathScope path(bin.str() + ":/usr/bin:/bin");
+  auto dialers = [&] {
+    std::vector<std::string> started;
+    std::istringstream lines(ReadFileBytes(pids));
+    for (std::string line; std::getline(lines, line);) started.push_back(line);
+    return started;
+  };
+  auto wait_for = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 1000 && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  };
+
+  auto dial = CreateRasDial();
+  ASSERT_EQ(dial->Dial("Shop Line", "", "", 1), 0);
+  ASSERT_TRUE(wait_for([&] { return dialers().size() == 1; }));
+  ASSERT_EQ(dial->Dial("Shop Line", "", "", 1), 0);
+  ASSERT_TRUE(wait_for([&] { return dialers().size() == 2; }));
+  dial.reset();
+  WriteFileBytes(release, "");
+
+  for (const std::string& pid : dialers()) {
+    SCOPED_TRACE(pid);
+    const std::string proc = "/proc/" + pid;
+    EXPECT_TRUE(wait_for([&] { return !std::filesystem::exists(proc); }))
+        << "still there: " << ReadFileBytes(proc + "/stat");
+  }
 }
 
 }  // namespace

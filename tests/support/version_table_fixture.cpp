@@ -1,4 +1,4 @@
-#include "version_table_fixture.h"
+#include "support/version_table_fixture.h"
 
 #include "support/child_process.h"
 #include "support/odbc_fixture.h"

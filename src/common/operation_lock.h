@@ -1,0 +1,25 @@
+// Runs of one operation on one program folder follow one another: a second
+// run waits until the first has ended. The family's programs share their
+// program folder, so whichever of them runs the operation, they wait for
+// each other; two runs at once would otherwise build, send and delete the
+// same archive or program files under each other.
+#pragma once
+
+#include <string>
+
+#include "platform/files/file_lock.h"
+
+namespace varnel {
+
+class OperationLock {
+ public:
+  // Takes the lock of `name` (a hidden file ".<name>.lock" in the program
+  // folder), waiting while another run holds it. Where no lock file can be
+  // made (a read-only folder) the operation runs without one.
+  explicit OperationLock(const std::string& name);
+
+ private:
+  platform::FileLock lock_;
+};
+
+}  // namespace varnel

@@ -1,0 +1,48 @@
+#include "platform/files/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace varnel::platform {
+
+FileLock::~FileLock() { Unlock(); }
+
+bool FileLock::Lock(const std::string& path, const std::function<void()>& waiting) {
+  Unlock();
+  problem_.clear();
+  // No symlink following: a link planted in the folder must not make us
+  // create or lock a file elsewhere.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    problem_ = path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int rc = -1;
+    if (errno == EWOULDBLOCK) {
+      if (waiting) waiting();
+      do {
+        rc = ::flock(fd, LOCK_EX);
+      } while (rc != 0 && errno == EINTR);
+    }
+    if (rc != 0) {
+      problem_ = path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+  }
+  fd_ = fd;
+  return true;
+}
+
+void FileLock::Unlock() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // closing the only descriptor releases the lock
+  fd_ = -1;
+}
+
+}  // namespace varnel::platform

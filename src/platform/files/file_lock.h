@@ -1,0 +1,34 @@
+// An exclusive lock that processes take on a file (flock): the kernel drops
+// it when the holder ends, however it ends, so a crash leaves nothing that
+// blocks the next holder.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace varnel::platform {
+
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Takes the lock on the local file `path` (created with mode 0600 when
+  // missing), waiting while another holder has it; `waiting` is called once
+  // before the wait. False when the file cannot be opened or locked, with
+  // the reason in problem().
+  bool Lock(const std::string& path, const std::function<void()>& waiting = {});
+  // Gives the lock back; also done by the destructor.
+  void Unlock();
+
+  bool held() const { return fd_ >= 0; }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  int fd_ = -1;
+  std::string problem_;
+};
+
+}  // namespace varnel::platform

@@ -1,0 +1,46 @@
+// varnel data-send: the upload of the shop's data files.
+#include <CLI/CLI.hpp>
+
+#include "common/mdb_data_send.h"
+#include "ftp/drovik.h"
+#include "varnel/session.h"
+
+namespace varnel::cli {
+namespace {
+
+class DataSend final : public Verb {
+ public:
+  const char* Name() const override { return "data-send"; }
+  const char* Summary() const override { return "Upload the shop's data files to Bak/"; }
+  const char* Description() const override {
+    return "Log in centrally, then upload the shop's data files to the folder Bak/ of the\n"
+           "central FTP server (MDBDataSend), or with --lzh one LZH archive of them\n"
+           "(MDBDataSend_LZH).";
+  }
+  void AddArguments(CLI::App& command) override {
+    command.add_flag("--lzh", lzh_, "Send the files packed into one LZH archive");
+  }
+
+  Exit Run(Session& s) override {
+    if (!s.RequireStartUp() || !s.CentralLogin()) return Exit::kFailure;
+    Drovik ftp;
+    const std::size_t mark = s.Mark();
+    if (lzh_) {
+      MDBDataSend_LZH(ftp);
+      s.FilesValue("archived", s.archived());
+    } else {
+      MDBDataSend(ftp);
+    }
+    s.FilesValue("sent", s.sent());
+    // The uploads report failures only through the log.
+    return s.LoggedSince(mark).empty() ? Exit::kSuccess : Exit::kFailure;
+  }
+
+ private:
+  bool lzh_ = false;
+};
+
+const VerbRegistration<DataSend> kRegistration;
+
+}  // namespace
+}  // namespace varnel::cli

@@ -1,0 +1,45 @@
+// varnel errlog-delete: the deletion of the two error logs.
+#include <vector>
+
+#include "common/err_log_send.h"
+#include "platform/files/scripting_fso.h"
+#include "varnel/session.h"
+
+namespace varnel::cli {
+namespace {
+
+class ErrLogDelete final : public Verb {
+ public:
+  const char* Name() const override { return "errlog-delete"; }
+  const char* Summary() const override { return "Delete the error logs of Brontal and Borkel2"; }
+  const char* Description() const override {
+    return "Delete c:\\front\\Brontal\\Err.Log and c:\\front\\Borkel2\\Err.Log where they exist\n"
+           "(ErrLogDel), and print the files that were deleted.";
+  }
+
+  Exit Run(Session& s) override {
+    s.StartUp();  // the deletion needs nothing of it
+    const platform::FileSystemObject fso;
+    std::vector<const char*> present;
+    for (const char* log : kErrLogDelFiles) {
+      if (fso.FileExists(log)) present.push_back(log);
+    }
+    const std::size_t mark = s.Mark();
+    ErrLogDel();
+    Json deleted = Json::array();
+    std::vector<std::string> text;
+    for (const char* log : present) {
+      if (fso.FileExists(log)) continue;
+      deleted.push_back(log);
+      text.push_back(log);
+    }
+    if (text.empty()) text.push_back("none");
+    s.Value("deleted", deleted, text);
+    return s.LoggedSince(mark).empty() ? Exit::kSuccess : Exit::kFailure;
+  }
+};
+
+const VerbRegistration<ErrLogDelete> kRegistration;
+
+}  // namespace
+}  // namespace varnel::cli

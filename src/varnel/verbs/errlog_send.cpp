@@ -1,0 +1,33 @@
+// varnel errlog-send: the shipping of the shop PC's log files.
+#include "common/err_log_send.h"
+#include "ftp/drovik.h"
+#include "varnel/session.h"
+
+namespace varnel::cli {
+namespace {
+
+class ErrLogSendVerb final : public Verb {
+ public:
+  const char* Name() const override { return "errlog-send"; }
+  const char* Summary() const override { return "Ship the PC's log files to logs/ in one archive"; }
+  const char* Description() const override {
+    return "Log in centrally, then pack the settings file and the log files of the family's\n"
+           "programs and devices into one LZH archive and upload it to the folder logs/ of\n"
+           "the central FTP server (ErrLogSend).";
+  }
+
+  Exit Run(Session& s) override {
+    if (!s.RequireStartUp() || !s.CentralLogin()) return Exit::kFailure;
+    Drovik ftp;
+    const std::size_t mark = s.Mark();
+    ErrLogSend(ftp);
+    s.FilesValue("archived", s.archived());
+    s.FilesValue("sent", s.sent());
+    return s.LoggedSince(mark).empty() ? Exit::kSuccess : Exit::kFailure;
+  }
+};
+
+const VerbRegistration<ErrLogSendVerb> kRegistration;
+
+}  // namespace
+}  // namespace varnel::cli

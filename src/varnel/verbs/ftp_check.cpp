@@ -1,0 +1,54 @@
+// varnel ftp-check: the FTP login test with the credentials of the uploads.
+#include <string>
+#include <vector>
+
+#include "common/ftp_connect.h"
+#include "common/state.h"
+#include "config/endpoints.h"
+#include "ftp/drovik.h"
+#include "platform/runtime/variant.h"
+#include "varnel/session.h"
+
+namespace varnel::cli {
+namespace {
+
+class FtpCheck final : public Verb {
+ public:
+  const char* Name() const override { return "ftp-check"; }
+  const char* Summary() const override { return "Test the FTP login of the uploads"; }
+  const char* Description() const override {
+    return "Log in centrally, then test the FTP login that the uploads use (FtpConnect): the\n"
+           "host DefaultUpdateHost, the FTP port, user and password of the central login.";
+  }
+
+  Exit Run(Session& s) override {
+    if (!s.RequireStartUp() || !s.CentralLogin()) return Exit::kFailure;
+    const CommonState& st = State();
+    const std::string host = DefaultUpdateHost();
+    s.Value("host", host);
+    s.Value("port", st.FtpPort);
+    s.Value("user", st.FtpId);
+
+    Drovik ftp;
+    std::vector<std::string> errors;
+    ftp.FtpError.Add([&errors](std::int32_t, const std::string& text) { errors.push_back(text); });
+    try {
+      ftp.RemotePort(platform::Variant(st.FtpPort).ToInt32());
+    } catch (...) {
+      s.Note("the central login gave no FTP port to use: \"" + st.FtpPort + "\"");
+      return Exit::kFailure;
+    }
+    const std::size_t mark = s.Mark();
+    const platform::Variant result = FtpConnect(ftp, host, st.FtpId, st.FtpPassword);
+    if (result == platform::Variant(true)) return Exit::kSuccess;
+    // A refused login is no run-time error: the session's event says why.
+    for (const std::string& error : errors) s.Note("FTP: " + error);
+    if (s.LoggedSince(mark).empty() && errors.empty()) s.Note("the FTP login failed");
+    return Exit::kFailure;
+  }
+};
+
+const VerbRegistration<FtpCheck> kRegistration;
+
+}  // namespace
+}  // namespace varnel::cli

@@ -1,0 +1,31 @@
+// varnel login-check: the central login.
+#include "common/state.h"
+#include "varnel/session.h"
+
+namespace varnel::cli {
+namespace {
+
+class LoginCheckVerb final : public Verb {
+ public:
+  const char* Name() const override { return "login-check"; }
+  const char* Summary() const override {
+    return "Log in centrally; print server, database, FTP port";
+  }
+  const char* Description() const override {
+    return "Log in to the authentication catalog of the central server (LoginCheck) and print\n"
+           "the shop's database server, database and FTP port. Passwords are never printed.";
+  }
+
+  Exit Run(Session& s) override {
+    if (!s.RequireStartUp() || !s.CentralLogin()) return Exit::kFailure;
+    s.Value("server", s.server());
+    s.Value("database", s.database());
+    s.Value("ftp_port", State().FtpPort);
+    return Exit::kSuccess;
+  }
+};
+
+const VerbRegistration<LoginCheckVerb> kRegistration;
+
+}  // namespace
+}  // namespace varnel::cli

@@ -1,0 +1,41 @@
+// varnel mask-customers: the masking of the customer master.
+#include "common/kokyaku_edit.h"
+#include "common/state.h"
+#include "platform/runtime/variant.h"
+#include "varnel/session.h"
+
+namespace varnel::cli {
+namespace {
+
+class MaskCustomers final : public Verb {
+ public:
+  const char* Name() const override { return "mask-customers"; }
+  const char* Summary() const override { return "Mask the personal data of every customer"; }
+  const char* Description() const override {
+    return "Overwrite the addresses, telephone numbers, work place and e-mail addresses of\n"
+           "every customer in 顧客マスタ of the local database with fixed masks and clear the\n"
+           "birth dates (KokyakuEdit). This cannot be undone. Asks first on a terminal;\n"
+           "without a terminal it runs only with --yes.";
+  }
+  bool Confirms() const override { return true; }
+
+  Exit Run(Session& s) override {
+    s.StartUp();  // the masking opens the local database itself
+    const CommonState& st = State();
+    if (!s.Confirm("Mask the personal data of every customer of shop " + st.KaiinNo + " " +
+                   st.KaiinName + "? This cannot be undone.")) {
+      return Exit::kFailure;
+    }
+    const std::size_t mark = s.Mark();
+    const int result = KokyakuEdit(platform::Variant(0));
+    s.Value("rows", s.rows_done());
+    // A database that could not be opened is logged, yet the pass answers
+    // true: only the log tells.
+    return result == -1 && s.LoggedSince(mark).empty() ? Exit::kSuccess : Exit::kFailure;
+  }
+};
+
+const VerbRegistration<MaskCustomers> kRegistration;
+
+}  // namespace
+}  // namespace varnel::cli

@@ -1,0 +1,51 @@
+// varnel netinfo: the network adapters as the common module sees them.
+#include "common/net_sub.h"
+#include "common/state.h"
+#include "varnel/session.h"
+
+namespace varnel::cli {
+namespace {
+
+class NetInfo final : public Verb {
+ public:
+  const char* Name() const override { return "netinfo"; }
+  const char* Summary() const override { return "Print the network adapters' addresses"; }
+  const char* Description() const override {
+    return "Read the network adapters (NetSub) and print the first adapter's hardware and IP\n"
+           "address, which the common module keeps, and every adapter in order\n"
+           "(HexAddressGet).";
+  }
+
+  Exit Run(Session& s) override {
+    s.StartUp();  // as every program of the family starts; the adapters need none of it
+    const std::size_t mark = s.Mark();
+    NetSub();
+    const CommonState& st = State();
+    Json adapters = Json::array();
+    std::vector<std::string> text;
+    for (const AdapterRecord& a : st.AdapterInfo) {
+      const std::string mac = HexAddressGet(a.Address, a.AddressLength);
+      std::string ip;
+      try {
+        ip = ByteStrGet(a.IpAddress);
+      } catch (...) {
+      }
+      adapters.push_back({{"name", a.AdapterName}, {"mac_address", mac}, {"ip_address", ip}});
+      text.push_back(a.AdapterName + " " + mac + " " + ip);
+    }
+    s.Value("mac_address", st.MacAddress);
+    s.Value("ip_address", st.IpAddress);
+    s.Value("adapters", adapters, text.empty() ? std::vector<std::string>{"none"} : text);
+    if (!s.LoggedSince(mark).empty()) return Exit::kFailure;
+    if (st.AdapterInfo.empty()) {
+      s.Note("no network adapter found");
+      return Exit::kFailure;
+    }
+    return Exit::kSuccess;
+  }
+};
+
+const VerbRegistration<NetInfo> kRegistration;
+
+}  // namespace
+}  // namespace varnel::cli

@@ -1,0 +1,65 @@
+// varnel release-journal: the releases recorded in the journal of the
+// program folder, and the rows of one of them.
+#include <CLI/CLI.hpp>
+
+#include "release/journal_text.h"
+#include "release/journal_view.h"
+#include "varnel/journal_json.h"
+#include "varnel/session.h"
+
+namespace varnel::cli {
+namespace {
+
+class ReleaseJournalVerb final : public Verb {
+ public:
+  const char* Name() const override { return "release-journal"; }
+  const char* Summary() const override { return "List the releases recorded in the journal"; }
+  const char* Description() const override {
+    return "List the entries of the release journal (ReleaseJournal.db in the program\n"
+           "folder): each release with its time, operator, computer and connection, the\n"
+           "rows it deleted per table and whether it was undone; undos and the rows an\n"
+           "undo replaced are entries too. With ID, show that entry with its statements and\n"
+           "every row, column by column.";
+  }
+  void AddArguments(CLI::App& command) override {
+    id_option_ = command.add_option("ID", id_, "The entry to show")->check(CLI::PositiveNumber);
+    command.add_option("--days", days_, "Only today's entries and those of the N-1 days before")
+        ->check(CLI::PositiveNumber)
+        ->excludes(id_option_);
+  }
+
+  Exit Run(Session& s) override {
+    if (id_option_->count() > 0) return Show(s);
+    const JournalListing listing = ReleaseJournalList(days_);
+    if (listing.result != 0) {
+      s.Note("the release journal cannot be read: " + listing.message);
+      return Exit::kFailure;
+    }
+    Json entries = Json::array();
+    for (const JournalEntry& entry : listing.entries) entries.push_back(EntryJson(entry, false));
+    s.Data("entries", std::move(entries));
+    s.Text(JournalListText(listing.entries));
+    return Exit::kSuccess;
+  }
+
+ private:
+  Exit Show(Session& s) {
+    const JournalEntryView view = ReleaseJournalShow(id_);
+    if (view.result != 0) {
+      s.Note(view.message);
+      return Exit::kFailure;
+    }
+    s.Data("entry", EntryJson(view.entry, true));
+    s.Text(JournalEntryText(view.entry));
+    return Exit::kSuccess;
+  }
+
+  CLI::Option* id_option_ = nullptr;
+  long long id_ = 0;
+  std::optional<int> days_;
+};
+
+const VerbRegistration<ReleaseJournalVerb> kRegistration;
+
+}  // namespace
+}  // namespace varnel::cli

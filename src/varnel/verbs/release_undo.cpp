@@ -1,0 +1,85 @@
+// varnel release-undo: a release put back from its journal.
+#include <CLI/CLI.hpp>
+
+#include "release/release_undo.h"
+#include "varnel/journal_json.h"
+#include "varnel/session.h"
+
+namespace varnel::cli {
+namespace {
+
+class ReleaseUndoVerb final : public Verb {
+ public:
+  const char* Name() const override { return "release-undo"; }
+  const char* Summary() const override { return "Put back the rows of a release"; }
+  const char* Description() const override {
+    return "Put the rows that entry ID of the release journal deleted back into their\n"
+           "tables, on the connection they came from, in one transaction (see\n"
+           "release-journal). Refuses, changing nothing, when a table holds rows of the\n"
+           "released day again (the float was registered again): --replace removes those\n"
+           "rows first, journaled as an entry of their own. The undo is an entry too; an\n"
+           "entry is undone once. Asks first on a terminal; without a terminal it runs only\n"
+           "with --yes.";
+  }
+  bool Confirms() const override { return true; }
+  void AddArguments(CLI::App& command) override {
+    command.add_option("ID", id_, "The entry to undo")->required()->check(CLI::PositiveNumber);
+    command.add_flag("--replace", replace_,
+                     "Remove the rows of the released day that are there again first");
+  }
+
+  Exit Run(Session& s) override {
+    const UndoResult check = ReleaseUndo(id_, {.replace = replace_, .check_only = true});
+    // Nothing to undo: the undo itself changes only the journal, which then
+    // records that the rows were never deleted.
+    if (check.outcome == UndoOutcome::NothingToUndo) {
+      return Report(s, ReleaseUndo(id_, {.replace = replace_}));
+    }
+    if (check.outcome != UndoOutcome::Ready) return Report(s, check);
+    if (!s.Confirm(check.message + " Undo entry " + std::to_string(id_) + "?")) {
+      return Exit::kFailure;
+    }
+    return Report(s, ReleaseUndo(id_, {.replace = replace_}));
+  }
+
+ private:
+  static Exit Report(Session& s, const UndoResult& r) {
+    s.Data("outcome", UndoOutcomeName(r.outcome));
+    s.Data("entry", r.entry);
+    s.Data("undo_entry", r.undo_entry == 0 ? Json(nullptr) : Json(r.undo_entry));
+    s.Data("replace_entry", r.replace_entry == 0 ? Json(nullptr) : Json(r.replace_entry));
+    s.Data("connection", r.connection.kind.empty() ? Json(nullptr) : ConnectionJson(r.connection));
+    Json tables = Json::array();
+    for (const UndoTable& t : r.tables) {
+      tables.push_back({{"table", t.table},
+                        {"day", t.day},
+                        {"journaled", t.journaled},
+                        {"present", t.present},
+                        {"removed", t.removed},
+                        {"inserted", t.inserted},
+                        {"still_there", t.still_there}});
+    }
+    s.Data("tables", std::move(tables));
+    s.Data("message", r.message);
+    switch (r.outcome) {
+      case UndoOutcome::Restored:
+      case UndoOutcome::NothingToUndo:
+        s.Text(r.message);
+        return Exit::kSuccess;
+      case UndoOutcome::Refused:
+        s.Note(r.message + " Give --replace to remove those rows first; they are journaled.");
+        return Exit::kFailure;
+      default:
+        s.Note(r.message);
+        return Exit::kFailure;
+    }
+  }
+
+  long long id_ = 0;
+  bool replace_ = false;
+};
+
+const VerbRegistration<ReleaseUndoVerb> kRegistration;
+
+}  // namespace
+}  // namespace varnel::cli

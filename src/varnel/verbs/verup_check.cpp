@@ -1,0 +1,48 @@
+// varnel verup-check: one program's update flag for this store and PC.
+#include <CLI/CLI.hpp>
+#include <map>
+
+#include "common/ver_up_kanri_check.h"
+#include "varnel/session.h"
+
+namespace varnel::cli {
+namespace {
+
+const std::map<std::string, std::string> kPrograms = {
+    {"1", "Galdrin"}, {"2", "Hestorn"}, {"3", "Brontal"}, {"4", "BorkelCTI"}};
+
+class VerUpCheck final : public Verb {
+ public:
+  const char* Name() const override { return "verup-check"; }
+  const char* Summary() const override { return "Print a program's update flag for this PC"; }
+  const char* Description() const override {
+    return "Read one program's update flag for this store and PC from the central\n"
+           "version-management table (VerUpKanriCheck). KIND: 1 Galdrin, 2 Hestorn,\n"
+           "3 Brontal, 4 BorkelCTI. Flag 1: the program is to be updated; 0: no row or\n"
+           "no flag.";
+  }
+  void AddArguments(CLI::App& command) override {
+    command.add_option("KIND", kind_, "1 Galdrin, 2 Hestorn, 3 Brontal, 4 BorkelCTI")
+        ->required()
+        ->check(CLI::IsMember({"1", "2", "3", "4"}));
+  }
+
+  Exit Run(Session& s) override {
+    if (!s.RequireStartUp()) return Exit::kFailure;
+    const std::string flag = VerUpKanriCheck(kind_);
+    s.Value("kind", kind_);
+    s.Value("program", kPrograms.at(kind_));
+    // An empty flag is the check's failure; its lines say why.
+    if (flag.empty()) return Exit::kFailure;
+    s.Value("flag", flag);
+    return Exit::kSuccess;
+  }
+
+ private:
+  std::string kind_;
+};
+
+const VerbRegistration<VerUpCheck> kRegistration;
+
+}  // namespace
+}  // namespace varnel::cli

@@ -1,0 +1,114 @@
+// The command line as a user meets it: help, version, wrong verbs and
+// arguments, and what every verb shares (the start-up, --json, the err.log
+// lines on standard error).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "support/err_log.h"
+#include "support/store_fixture.h"
+#include "varnel_fixture.h"
+
+namespace varnel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kVerbs[] = {"data-send",   "errlog-delete",   "errlog-send",  "ftp-check",
+                              "login-check", "mask-customers",  "nendo",        "netinfo",
+                              "release",     "release-journal", "release-undo", "tax",
+                              "verup",       "verup-check"};
+
+using VarnelCommandLineTest = VarnelTest;
+
+TEST_F(VarnelCommandLineTest, HelpListsEveryVerbAndEachVerbHasItsOwn) {
+  CommandRun help = Varnel({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: varnel [OPTIONS] VERB"), std::string::npos) << help.out;
+  EXPECT_EQ(help.err, "");
+  for (const char* verb : kVerbs) {
+    SCOPED_TRACE(verb);
+    EXPECT_TRUE(std::regex_search(help.out, std::regex(std::string("\n  ") + verb + " ")));
+    CommandRun own = Varnel({verb, "--help"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_NE(own.out.find(std::string("Usage: varnel ") + verb), std::string::npos) << own.out;
+    EXPECT_NE(own.out.find("--json"), std::string::npos);
+  }
+  // Help runs nothing: no start-up, no log.
+  EXPECT_FALSE(fs::exists(program_ / "err.log"));
+}
+
+TEST_F(VarnelCommandLineTest, VersionIsTheOneStampedIntoTheBuild) {
+  CommandRun run = Varnel({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("varnel ") + VARNEL_PROJECT_VERSION + "\n");
+}
+
+TEST_F(VarnelCommandLineTest, WrongVerbsAndArgumentsPrintTheUsageAndExit2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"login-check", "--frobnicate"},
+      {"login-check", "extra"},
+      {"verup-check"},
+      {"verup-check", "5"},
+      {"verup", "ALL"},
+      {"tax"},
+      {"tax", "12x"},
+      {"tax", "100", "--kind", "outside"},
+      {"release", "--yes", "now"},
+      {"release-journal", "0"},
+      {"release-journal", "--days", "0"},
+      {"release-journal", "1", "--days", "2"},
+      {"release-undo"},
+      {"release-undo", "x", "--yes"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.empty() ? "(nothing)" : args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    CommandRun run = Varnel(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("Usage: varnel"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(program_ / "err.log"));
+}
+
+TEST_F(VarnelCommandLineTest, FailedStartUpStopsVerbsThatNeedItAndShowsWhy) {
+  fs::remove(LocalDatabaseFile());
+  for (const char* verb : {"login-check", "data-send", "verup-check"}) {
+    SCOPED_TRACE(verb);
+    std::vector<std::string> args = {verb};
+    if (std::string(verb) == "verup-check") args.push_back("1");
+    CommandRun run = Varnel(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("varnel(MdbConnect):Accessデータベースが存在しません。"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("the start-up failed"), std::string::npos) << run.err;
+  }
+  // Nothing reached the servers.
+  EXPECT_TRUE(fs::is_empty(Remote("Bak")));
+}
+
+TEST_F(VarnelCommandLineTest, JsonHoldsTheResultTheValuesAndTheLinesOfThisRunOnly) {
+  // A line of an earlier run stays out of this run's output.
+  WriteFileBytes(program_ / "err.log", "2024年1月1日0:00:00() - earlier\r\n");
+  fs::remove(LocalDatabaseFile());
+  CommandRun failed = Varnel({"login-check", "--json"});
+  EXPECT_EQ(failed.status, 1);
+  auto json = nlohmann::json::parse(failed.out);
+  EXPECT_EQ(json["verb"], "login-check");
+  EXPECT_EQ(json["result"], "failure");
+  EXPECT_EQ(json["exit_status"], 1);
+  ASSERT_EQ(json["log"].size(), 1u) << failed.out;
+  EXPECT_NE(json["log"][0].get<std::string>().find("varnel(MdbConnect):"), std::string::npos);
+  EXPECT_EQ(json["log"][0], ErrLogLines(program_.string()).back()) << "as err.log holds it";
+  EXPECT_EQ(Logged().size(), 2u);
+  EXPECT_EQ(json["messages"].size(), 1u);
+}
+
+}  // namespace
+}  // namespace varnel::testing

@@ -1,0 +1,81 @@
+// varnel netinfo, nendo and tax: the store utilities as the shop's settings
+// answer them.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "support/odbc_fixture.h"
+#include "support/store_fixture.h"
+#include "varnel/varnel_fixture.h"
+
+namespace varnel::testing {
+namespace {
+
+using StoreLookupVerbTest = VarnelTest;
+
+TEST_F(StoreLookupVerbTest, NetinfoListsTheAdaptersFirstOneKept) {
+  CommandRun run = Varnel({"netinfo", "--json"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  auto json = nlohmann::json::parse(run.out);
+  ASSERT_FALSE(json["adapters"].empty()) << run.out;
+  EXPECT_EQ(json["mac_address"], json["adapters"][0]["mac_address"]);
+  EXPECT_EQ(json["ip_address"], json["adapters"][0]["ip_address"]);
+  for (const auto& adapter : json["adapters"]) {
+    const std::string mac = adapter["mac_address"];
+    EXPECT_TRUE(std::regex_match(mac, std::regex("([0-9A-F]{2}(-[0-9A-F]{2})*)?"))) << mac;
+    EXPECT_FALSE(adapter["name"].get<std::string>().empty());
+  }
+}
+
+// The start-up closes the local database; the lookup opens it again.
+TEST_F(StoreLookupVerbTest, NendoAfterTheStartUp) {
+  SqliteExec(LocalDatabaseFile(),
+             "alter table 管理テーブル add column 年度開始日 text;"
+             "alter table 管理テーブル add column 年度終了日 text;"
+             "update 管理テーブル set 年度 = '2023', 年度開始日 = '2023/04/01',"
+             " 年度終了日 = '2024/03/31';");
+  CommandRun run = Varnel({"nendo"});  // processing date 2024/05/01
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "nendo: 2024\n");
+  EXPECT_TRUE(Logged().empty());
+
+  SqliteExec(LocalDatabaseFile(), "update 管理テーブル set 年度終了日 = NULL;");
+  CommandRun missing = Varnel({"nendo"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("no complete fiscal year range"), std::string::npos) << missing.err;
+}
+
+// The shop: new rate 10 from 2019/10/01, old rate 8, rounding kind 2 (away
+// from zero).
+TEST_F(StoreLookupVerbTest, TaxWithTheShopsSettings) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* rate;
+    const char* net;
+    const char* tax;
+  } cases[] = {
+      {{"tax", "1000", "--date", "2024/01/01"}, "10", "909", "91"},
+      {{"tax", "1000", "--date", "2019/09/30"}, "8", "925", "75"},
+      {{"tax", "1000", "--date", "2019/10/01", "--rounding", "1"}, "10", "910", "90"},
+      {{"tax", "1050", "--date", "2024/01/01", "--kind", "added"}, "10", "1050", "105"},
+      {{"tax", "1000", "--kind", "exempt"}, "10", "1000", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    CommandRun run = Varnel(c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string("\nrate: ") + c.rate + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string("\nnet_amount: ") + c.net + "\ntax: " + c.tax + "\n"),
+              std::string::npos)
+        << run.out;
+  }
+
+  SqliteExec(LocalDatabaseFile(), "update 管理テーブル set 端数処理区分 = NULL;");
+  CommandRun no_rounding = Varnel({"tax", "1000"});
+  EXPECT_EQ(no_rounding.status, 1);
+  EXPECT_NE(no_rounding.err.find("give --rounding"), std::string::npos) << no_rounding.err;
+}
+
+}  // namespace
+}  // namespace varnel::testing
