@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/app_window_check.h"
+#include "side_by_side.h"
 
 extern char** environ;
 
@@ -121,11 +122,6 @@ double Walks(const Desk& desk, int walks) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / walks;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,7 +163,7 @@ int main(int argc, char** argv) {
   few.Stop();
   many.Stop();
 
-  const double f = Median(few_ms), m = Median(many_ms);
+  const double f = varnel::bench::Median(few_ms), m = varnel::bench::Median(many_ms);
   std::printf(
       "AppWindowCheck, one walk over the top level, on processor %s, %d rounds in turn of "
       "%d walks (median)\n",

@@ -1,11 +1,12 @@
 // KokyakuEdit on a 100,000-row customer master (SQLite, default journal
 // mode, about a third of the masked columns Null at random) side by side with
-// the sqlite3 command line on copies of the same file: a script of the same
-// per-row UPDATE statements in the same transaction groups (the floor for a
-// walk of one statement per row), and one set-based UPDATE for reference.
-// The SQLite ODBC driver syncs at NORMAL unless told otherwise, the command
-// line at FULL: the script runs at both, and the target compares like with
-// like. Medians of several rounds, each on fresh copies.
+// its floor, the sqlite3 command line on a copy of the same file running a
+// script of the same per-row UPDATE statements in the same transaction groups
+// at the sync level the data layer runs (target: at most 1.5x), with one
+// set-based UPDATE for reference. Each side runs as a process of its own, so
+// that its peak memory is its own: KokyakuEdit's against the master file's
+// size (target: at most 2x). Medians of rounds that alternate which side goes
+// first, each on fresh copies, both sides pinned to one processor.
 // Usage: bench_kokyaku_edit [rounds]
 #include <fcntl.h>
 #include <spawn.h>
@@ -27,6 +28,7 @@
 #include "platform/db/connection.h"
 #include "platform/files/paths.h"
 #include "platform/runtime/error.h"
+#include "side_by_side.h"
 #include "support/customer_master.h"
 
 extern char** environ;
@@ -122,32 +124,64 @@ void WriteSetBasedScript(const fs::path& script) {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// sqlite3 on the database with the script as its input; seconds to its end.
-double RunSqlite3(const fs::path& database, const fs::path& script) {
+struct Run {
+  double seconds = 0;
+  double peak_mb = 0;  // KokyakuEdit's peak resident memory, as it reported it
+};
+
+// A program to its end, with `input` (if any) as its standard input.
+Run RunProcess(std::vector<std::string> args, const fs::path& input) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, script.c_str(), O_RDONLY, 0);
-  std::vector<std::string> args = {"sqlite3", "-bail", database.string()};
+  if (!input.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+  }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   auto start = Clock::now();
   pid_t pid = -1;
-  if (posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv.data(), environ) != 0) {
-    Fail("cannot start sqlite3");
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    Fail("cannot start " + args[0]);
   }
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   waitpid(pid, &status, 0);
-  double seconds = Seconds(Clock::now() - start);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("sqlite3 failed");
-  return seconds;
+  Run run;
+  run.seconds = Seconds(Clock::now() - start);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(args[0] + " failed");
+  return run;
 }
 
-double RunKokyakuEdit() {
-  auto start = Clock::now();
-  if (varnel::KokyakuEdit(varnel::platform::Variant(0)) != -1) Fail("KokyakuEdit failed");
-  return Seconds(Clock::now() - start);
+// sqlite3 on the database with the script as its input.
+Run RunSqlite3(const fs::path& database, const fs::path& script) {
+  return RunProcess({"sqlite3", "-bail", database.string()}, script);
+}
+
+// This program again, running KokyakuEdit alone on the local database
+// below `base` (see EditAlone).
+Run RunKokyakuEdit(const fs::path& base) {
+  Run run = RunProcess({"/proc/self/exe", "--edit", base.string()}, {});
+  std::ifstream(base / "edit_peak_kb") >> run.peak_mb;
+  run.peak_mb /= 1024.0;
+  return run;
+}
+
+// The child's side: the program folder and drive root below `base`. Its peak
+// resident memory goes to a file: the one the kernel keeps for a child counts
+// the parent's memory it was started from.
+int EditAlone(const fs::path& base) {
+  setenv("VARNEL_DRIVE_ROOT", (base / "drives").c_str(), 1);
+  varnel::platform::OverrideProgramFolder((base / "program").string());
+  const bool done = varnel::KokyakuEdit(varnel::platform::Variant(0)) == -1;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      std::ofstream(base / "edit_peak_kb") << std::atol(line.c_str() + 6);
+    }
+  }
+  return done ? 0 : 1;
 }
 
 // Every row of the file in one text, to show that all three did the same.
@@ -185,15 +219,12 @@ std::string Pragma(const fs::path& file, const char* name) {
   return value;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  if (argc == 3 && std::string(argv[1]) == "--edit") return EditAlone(argv[2]);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int cpu = varnel::bench::PinToOneProcessor();
   char base_template[] = "/var/tmp/bench-kokyaku-XXXXXX";
   if (!mkdtemp(base_template)) Fail("no temporary folder");
   const fs::path base = base_template;
@@ -205,47 +236,57 @@ int main(int argc, char** argv) {
     const fs::path local = varnel::platform::MapPath("c:/front/Borkel.mdb");
     fs::create_directories(local.parent_path());
     Seed(master);
+    const double file_mb = static_cast<double>(fs::file_size(master)) / (1024.0 * 1024.0);
     const std::string layer_sync = Pragma(master, "synchronous");
-    WriteScript(master, base / "per_row_full.sql", "PRAGMA synchronous = FULL;\n");
-    WriteScript(master, base / "per_row_layer.sql", "PRAGMA synchronous = " + layer_sync + ";\n");
+    WriteScript(master, base / "per_row.sql", "PRAGMA synchronous = " + layer_sync + ";\n");
     WriteSetBasedScript(base / "set_based.sql");
 
-    const fs::path full = base / "per_row_full.sqlite", same = base / "per_row_layer.sqlite",
-                   set = base / "set_based.sqlite";
-    std::vector<double> edit, per_row_full, per_row_same, set_based;
+    const fs::path same = base / "per_row.sqlite", set = base / "set_based.sqlite";
+    std::vector<double> edit, per_row, set_based, edit_mb;
     for (int round = 0; round < rounds; ++round) {
-      for (const fs::path& copy : {local, full, same, set}) {
+      for (const fs::path& copy : {local, same, set}) {
         fs::copy_file(master, copy, fs::copy_options::overwrite_existing);
       }
       // Alternate the order so that neither side always runs on a warmer disk.
-      if (round % 2 == 0) edit.push_back(RunKokyakuEdit());
-      per_row_same.push_back(RunSqlite3(same, base / "per_row_layer.sql"));
-      per_row_full.push_back(RunSqlite3(full, base / "per_row_full.sql"));
-      if (round % 2 == 1) edit.push_back(RunKokyakuEdit());
-      set_based.push_back(RunSqlite3(set, base / "set_based.sql"));
+      Run e, p;
+      if (round % 2 == 0) {
+        e = RunKokyakuEdit(base);
+        p = RunSqlite3(same, base / "per_row.sql");
+      } else {
+        p = RunSqlite3(same, base / "per_row.sql");
+        e = RunKokyakuEdit(base);
+      }
+      edit.push_back(e.seconds);
+      edit_mb.push_back(e.peak_mb);
+      per_row.push_back(p.seconds);
+      set_based.push_back(RunSqlite3(set, base / "set_based.sql").seconds);
     }
     const std::string masked = Content(local);
-    if (masked != Content(full) || masked != Content(same) || masked != Content(set) ||
-        masked == Content(master)) {
+    if (masked != Content(same) || masked != Content(set) || masked == Content(master)) {
       Fail("the passes left different files");
     }
 
-    const double e = Median(edit), ps = Median(per_row_same), pf = Median(per_row_full),
-                 s = Median(set_based);
-    std::printf("%d customers, journal_mode=%s; the data layer runs synchronous=%s\n", kRows,
-                Pragma(local, "journal_mode").c_str(), layer_sync.c_str());
+    using varnel::bench::Median;
+    const double e = Median(edit), p = Median(per_row), s = Median(set_based),
+                 e_mb = Median(edit_mb);
+    varnel::bench::PrintPinning(cpu);
+    std::printf("%d customers, master file %.1f MB, journal_mode=%s, synchronous=%s\n", kRows,
+                file_mb, Pragma(local, "journal_mode").c_str(), layer_sync.c_str());
     std::printf("%ld rows per transaction, median of %d rounds\n",
                 varnel::kKokyakuRowsPerTransaction, rounds);
     auto row = [](const std::string& what, double seconds) {
-      std::printf("%-44s %7.2f s %9.0f rows/s\n", what.c_str(), seconds, kRows / seconds);
+      std::printf("  %-32s %7.2f s %9.0f rows/s\n", what.c_str(), seconds, kRows / seconds);
     };
     row("KokyakuEdit", e);
-    row("sqlite3, per-row script, synchronous=" + layer_sync, ps);
-    row("sqlite3, per-row script, synchronous=FULL", pf);
-    row("sqlite3, one set-based UPDATE, FULL", s);
-    std::printf("KokyakuEdit / per-row script, same sync: %.2fx (target <= 2x)\n", e / ps);
-    std::printf("KokyakuEdit / per-row script, FULL:      %.2fx\n", e / pf);
-    std::printf("KokyakuEdit / set-based UPDATE:          %.2fx (reference)\n", e / s);
+    row("sqlite3, per-row script", p);
+    row("sqlite3, one set-based UPDATE", s);
+    std::printf("  rounds (KokyakuEdit / per-row script):");
+    for (std::size_t i = 0; i < edit.size(); ++i) std::printf(" %.2f/%.2f", edit[i], per_row[i]);
+    std::printf("\n");
+    std::printf("  KokyakuEdit peak memory %.1f MB\n", e_mb);
+    varnel::bench::PrintRatio("KokyakuEdit / per-row script, same sync", e / p, 1.5);
+    varnel::bench::PrintRatio("KokyakuEdit peak memory / master file", e_mb / file_mb, 2.0);
+    std::printf("KokyakuEdit / set-based UPDATE: %.2fx (reference)\n", e / s);
   } catch (const varnel::platform::Error& e) {
     std::fprintf(stderr, "error %ld: %s\n", e.Number(), e.Description().c_str());
     fs::remove_all(base);

@@ -1,5 +1,7 @@
 #include "common/kokyaku_edit.h"
 
+#include <array>
+#include <iterator>
 #include <memory>
 
 #include "common/log.h"
@@ -53,6 +55,27 @@ constexpr Mask kFamilyMasks[] = {
     {"_生年月日_日", " = NULL,"},
 };
 
+struct FamilyColumn {
+  std::string column;
+  std::string piece;
+};
+using FamilyMember = std::array<FamilyColumn, std::size(kFamilyMasks)>;
+
+// The family columns of members 1 to 4, spelled out once.
+const std::array<FamilyMember, 4>& FamilyColumns() {
+  static const std::array<FamilyMember, 4> members = [] {
+    std::array<FamilyMember, 4> all;
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      for (std::size_t i = 0; i < all[k].size(); ++i) {
+        const std::string column = "家族" + std::to_string(k + 1) + kFamilyMasks[i].column;
+        all[k][i] = {column, " " + column + kFamilyMasks[i].piece};
+      }
+    }
+    return all;
+  }();
+  return members;
+}
+
 // The text a value adds to a statement; Null adds nothing.
 std::string Text(const platform::Variant& value) {
   return value.IsNull() ? std::string() : value.ToText();
@@ -65,18 +88,17 @@ std::string KokyakuUpdateStatement(const platform::db::Recordset& row) {
   for (const Mask& mask : kCustomerMasks) {
     if (!row(mask.column).IsNull()) sql += mask.piece;
   }
-  for (int k = 1; k <= 4; ++k) {
+  for (const FamilyMember& member : FamilyColumns()) {
     platform::DoEvents();
-    for (const Mask& mask : kFamilyMasks) {
-      const std::string column = "家族" + std::to_string(k) + mask.column;
-      if (!row(column).IsNull()) sql += " " + column + mask.piece;
+    for (const FamilyColumn& f : member) {
+      if (!row(f.column).IsNull()) sql += f.piece;
     }
   }
   // The code goes in through the quoting helper, so a code holding an
   // apostrophe matches its own row and nothing else.
   const std::string code = SqlQuote(Text(row("顧客コード")));
-  sql += " 顧客コード = '" + code + "'";
-  sql += " WHERE 顧客コード='" + code + "'";
+  sql.append(" 顧客コード = '").append(code).append("'");
+  sql.append(" WHERE 顧客コード='").append(code).append("'");
   return sql;
 }
 

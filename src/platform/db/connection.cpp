@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <exception>
+#include <optional>
 
 #include "platform/db/ado_errors.h"
 #include "platform/db/exact_binding.h"
@@ -28,6 +29,11 @@ bool IsQuery(std::string_view sql) {
   return rest.size() == 6 || std::isalnum(static_cast<unsigned char>(rest[6])) == 0;
 }
 
+struct CursorClose {
+  SQLHSTMT statement;
+  ~CursorClose() { SQLFreeStmt(statement, SQL_CLOSE); }
+};
+
 }  // namespace
 
 struct Connection::Impl {
@@ -37,6 +43,10 @@ struct Connection::Impl {
   OdbcTarget target;
   bool open = false;
   bool in_transaction = false;
+  std::optional<FetchTraits> fetch;  // asked of the driver at the first query
+  // One statement handle serves every Execute: a new one per statement costs
+  // the driver more than many a statement itself.
+  OdbcHandle statement;
 
   ~Impl() { Disconnect(); }
 
@@ -47,10 +57,12 @@ struct Connection::Impl {
       } catch (...) {
       }
     }
+    statement.reset();
     if (open) SQLDisconnect(dbc.get());
     open = false;
     dbc.reset();
     target = {};
+    fetch.reset();
   }
 
   // Ends the transaction and turns automatic commit back on. A commit the
@@ -157,25 +169,37 @@ Recordset Connection::Execute(std::string_view sql) {
   }
   std::string text = target.kind == DriverKind::Sqlite ? RewriteForSqlite(sql) : std::string(sql);
 
-  OdbcHandle statement(SQL_HANDLE_STMT, impl_->dbc.get());
-  // Statement texts are sent as written: no ODBC escape processing.
-  SQLSetStmtAttr(statement.get(), SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
+  if (!impl_->statement) {
+    impl_->statement = OdbcHandle(SQL_HANDLE_STMT, impl_->dbc.get());
+    // Statement texts are sent as written: no ODBC escape processing.
+    SQLSetStmtAttr(impl_->statement.get(), SQL_ATTR_NOSCAN,
+                   reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
+  }
+  const SQLHSTMT statement = impl_->statement.get();
+  // Whatever way this ends, the statement's cursor is closed for the next one.
+  const CursorClose close{statement};
   if (impl_->command_timeout >= 0) {
-    SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
+    SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT,
                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(impl_->command_timeout)), 0);
   }
-  SQLRETURN rc = SQLExecDirect(statement.get(), reinterpret_cast<SQLCHAR*>(text.data()),
+  SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(text.data()),
                                static_cast<SQLINTEGER>(text.size()));
   if (rc == SQL_NO_DATA) return Recordset();
   if (!SQL_SUCCEEDED(rc)) {
-    RaiseDiagnostics(SQL_HANDLE_STMT, statement.get(), target.secrets, false);
+    RaiseDiagnostics(SQL_HANDLE_STMT, statement, target.secrets, false);
   }
   SQLSMALLINT columns = 0;
-  if (!SQL_SUCCEEDED(SQLNumResultCols(statement.get(), &columns))) {
-    RaiseDiagnostics(SQL_HANDLE_STMT, statement.get(), target.secrets, false);
+  if (!SQL_SUCCEEDED(SQLNumResultCols(statement, &columns))) {
+    RaiseDiagnostics(SQL_HANDLE_STMT, statement, target.secrets, false);
   }
   if (columns == 0) return Recordset();
-  return FetchResult(statement.get(), target.secrets);
+  // A server keeps values to their columns' declared sizes; SQLite does not,
+  // and describes computed columns as text.
+  if (!impl_->fetch) {
+    impl_->fetch = DriverFetchTraits(impl_->dbc.get(), target.kind == DriverKind::FreeTds,
+                                     target.kind == DriverKind::Sqlite);
+  }
+  return FetchResult(statement, *impl_->fetch, target.secrets);
 }
 
 ExactRows Connection::ExecuteExact(std::string_view sql) {

@@ -63,6 +63,9 @@ void AddSqliteOptions(OdbcConnectionString& odbc, const std::string& sync_pragma
   }
   // A missing file is an error, never a new empty database.
   odbc.Add("NoCreat", "1").Add("LoadExt", extension);
+  // Rows are stepped as they are fetched, not copied whole into the driver
+  // first: a record set then costs its snapshot alone.
+  odbc.Add("StepAPI", "1");
   // The driver's own default (NORMAL) with a rollback journal can lose or
   // corrupt the file when the shop PC loses power during a commit.
   if (sync_pragma.empty()) odbc.Add("SyncPragma", "FULL");

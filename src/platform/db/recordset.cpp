@@ -2,24 +2,41 @@
 
 #include "platform/db/ado_errors.h"
 #include "platform/runtime/error.h"
-#include "platform/text/ascii_text.h"
 
 namespace varnel::platform::db {
-Recordset::Recordset(std::vector<std::string> names, std::vector<std::vector<Variant>> rows)
-    : open_(true), names_(std::move(names)) {
-  values_.rows = rows.size();
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (r % kRowsPerBlock == 0) {
-      values_.blocks.emplace_back();
-      values_.blocks.back().reserve(kRowsPerBlock * names_.size());
-    }
-    rows[r].resize(names_.size());
-    for (Variant& v : rows[r]) values_.blocks.back().push_back(std::move(v));
+
+namespace {
+
+PackedRows Pack(std::size_t columns, const std::vector<std::vector<Variant>>& rows) {
+  PackedRows values(columns);
+  for (const std::vector<Variant>& row : rows) {
+    for (std::size_t c = 0; c < columns; ++c) values.Add(c < row.size() ? row[c] : Variant());
+    values.EndRow();
   }
+  return values;
 }
 
-Recordset::Recordset(std::vector<std::string> names, Blocks values)
-    : open_(true), names_(std::move(names)), values_(std::move(values)) {}
+}  // namespace
+
+Recordset::Recordset(std::vector<std::string> names, const std::vector<std::vector<Variant>>& rows)
+    : open_(true),
+      names_(std::move(names)),
+      index_(names_),
+      values_(Pack(names_.size(), rows)),
+      value_(names_.size()),
+      decoded_(names_.size(), 0) {
+  values_.Finish();
+}
+
+Recordset::Recordset(std::vector<std::string> names, PackedRows values)
+    : open_(true),
+      names_(std::move(names)),
+      index_(names_),
+      values_(std::move(values)),
+      value_(names_.size()),
+      decoded_(names_.size(), 0) {
+  values_.Finish();
+}
 
 void Recordset::RequireOpen() const {
   if (!open_) {
@@ -29,17 +46,17 @@ void Recordset::RequireOpen() const {
 
 long Recordset::RecordCount() const {
   RequireOpen();
-  return static_cast<long>(values_.rows);
+  return static_cast<long>(values_.rows());
 }
 
 bool Recordset::Eof() const {
   RequireOpen();
-  return current_ >= values_.rows;
+  return current_ >= values_.rows();
 }
 
 bool Recordset::Bof() const {
   RequireOpen();
-  return values_.rows == 0;
+  return values_.rows() == 0;
 }
 
 void Recordset::MoveNext() {
@@ -56,29 +73,28 @@ void Recordset::MoveFirst() {
 
 void Recordset::Close() {
   RequireOpen();
-  open_ = false;
-  values_ = {};
-  names_.clear();
-  current_ = 0;
+  *this = Recordset();
 }
 
 const Variant& Recordset::Fields(std::string_view name) const {
   RequireOpen();
-  std::size_t index = names_.size();
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    if (EqualsNoCase(names_[i], name)) {
-      index = i;
-      break;
-    }
-  }
-  if (index == names_.size()) {
+  const std::size_t index = index_.Find(names_, name);
+  if (index == FieldIndex::npos) {
     Raise(adErrItemNotFound, kRecordsetSource, kItemNotFoundText);
   }
-  if (current_ >= values_.rows) {
+  if (current_ >= values_.rows()) {
     Raise(adErrNoCurrentRecord, kRecordsetSource, kNoCurrentRecordText);
   }
-  return values_
-      .blocks[current_ / kRowsPerBlock][(current_ % kRowsPerBlock) * names_.size() + index];
+  const std::size_t stamp = current_ + 1;
+  if (decoded_[index] != stamp) {
+    if (located_ != stamp) {
+      values_.Locate(current_, cells_);
+      located_ = stamp;
+    }
+    PackedRows::Decode(cells_[index], value_[index]);
+    decoded_[index] = stamp;
+  }
+  return value_[index];
 }
 
 }  // namespace varnel::platform::db

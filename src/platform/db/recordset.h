@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/field_index.h"
+#include "platform/db/packed_rows.h"
 #include "platform/runtime/variant.h"
 
 namespace varnel::platform::db {
@@ -17,16 +19,9 @@ class Recordset {
  public:
   // A closed, empty record set (what INSERT, UPDATE and DELETE return).
   Recordset() = default;
-  Recordset(std::vector<std::string> names, std::vector<std::vector<Variant>> rows);
-
-  // Values stored row after row in blocks of kRowsPerBlock rows (the last
-  // block may be shorter): a snapshot grows without moving what it holds.
-  static constexpr std::size_t kRowsPerBlock = 256;
-  struct Blocks {
-    std::vector<std::vector<Variant>> blocks;
-    std::size_t rows = 0;
-  };
-  Recordset(std::vector<std::string> names, Blocks values);
+  Recordset(std::vector<std::string> names, const std::vector<std::vector<Variant>>& rows);
+  // `values` holds one cell per name in every row.
+  Recordset(std::vector<std::string> names, PackedRows values);
 
   int State() const { return open_ ? adStateOpen : adStateClosed; }
   long RecordCount() const;
@@ -38,7 +33,9 @@ class Recordset {
   void Close();
 
   // The current row's value of the named field (names match without regard
-  // to case). Fails when there is no current row or no such field.
+  // to case). Fails when there is no current row or no such field. Like a
+  // field of the current record, the value referred to is the current row's:
+  // it changes when the cursor moves.
   const Variant& Fields(std::string_view name) const;
   const Variant& operator()(std::string_view name) const { return Fields(name); }
 
@@ -49,8 +46,17 @@ class Recordset {
 
   bool open_ = false;
   std::vector<std::string> names_;
-  Blocks values_;
+  FieldIndex index_;
+  PackedRows values_;
   std::size_t current_ = 0;
+
+  // The current row unpacked on demand: where its cells start, and the
+  // values read so far (decoded_[i] is the row number plus one whose value
+  // value_[i] holds).
+  mutable std::size_t located_ = 0;  // row number plus one that cells_ describe
+  mutable std::vector<const unsigned char*> cells_;
+  mutable std::vector<Variant> value_;
+  mutable std::vector<std::size_t> decoded_;
 };
 
 }  // namespace varnel::platform::db

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "platform/text/clock.h"
@@ -50,6 +51,22 @@ class Variant {
   bool Equals(std::string_view text) const { return !IsNull() && ToText() == text; }
 
   bool operator==(const Variant& other) const = default;
+
+  // Calls `f` with the stored value itself: std::monostate (Empty), NullValue,
+  // bool, std::int64_t, double, std::string or DateTime.
+  template <typename F>
+  decltype(auto) Visit(F&& f) const {
+    return std::visit(std::forward<F>(f), value_);
+  }
+
+  // Makes this a text, reusing the room of the text it may already hold.
+  void AssignText(std::string_view text) {
+    if (auto* s = std::get_if<std::string>(&value_)) {
+      s->assign(text);
+    } else {
+      value_.emplace<std::string>(text);
+    }
+  }
 
  private:
   std::variant<std::monostate, NullValue, bool, std::int64_t, double, std::string, DateTime> value_;
