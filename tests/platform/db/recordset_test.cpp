@@ -37,7 +37,8 @@ TEST(RecordsetTest, ValuesOfEveryKindComeBackAcrossBlocks) {
   };
   const std::size_t columns = 5, rows = 2 * PackedRows::kRowsPerBlock + 7;
   std::vector<std::string> names;
-  for (std::size_t c = 0; c < columns; ++c) names.push_back("c" + std::to_string(c));
+  for (std::size_t c = 0; c < columns; ++c)
+    names.push_back(std::string(1, 'c').append(std::to_string(c)));
   auto expected = [&](std::size_t r, std::size_t c) -> const Variant& {
     return kinds[(r * columns + c) % kinds.size()];
   };
