@@ -42,7 +42,7 @@ void ErrLogSend(Drovik& ftp) {
     const CommonState& st = State();
     const platform::FileSystemObject fso;
     RequirePlainMemberNumber(st.KaiinNo);
-    if (!platform::FolderExists(kTemp)) platform::MkDir(kTemp);
+    MakeArchiveFolder(kTemp);
 
     // The settings file is listed whether or not it exists; it never holds
     // a password (those live in the credentials file, never listed).

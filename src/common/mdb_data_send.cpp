@@ -6,7 +6,6 @@
 #include "common/operation_lock.h"
 #include "common/state.h"
 #include "common/upload_support.h"
-#include "platform/files/file_statements.h"
 #include "platform/runtime/error.h"
 
 namespace varnel {
@@ -59,7 +58,7 @@ void MDBDataSend_LZH(Drovik& ftp) {
   try {
     const CommonState& st = State();
     RequirePlainMemberNumber(st.KaiinNo);
-    if (!platform::FolderExists(kTemp)) platform::MkDir(kTemp);
+    MakeArchiveFolder(kTemp);
     const std::string base = std::string(kTemp) + "\\" + st.KaiinNo;
     const std::string files = !st.SvDb.empty() ? std::string(" ") + kBorkelDat
                                                : std::string(" ") + kTervin + " " + kTervin2;

@@ -93,6 +93,15 @@ bool SendArchive(Drovik& ftp, const char* procedure, const std::string& base,
   return true;
 }
 
+void MakeArchiveFolder(const std::string& folder) {
+  if (platform::FolderExists(folder)) return;
+  try {
+    platform::MkDir(folder);
+  } catch (const platform::Error&) {
+    if (!platform::FolderExists(folder)) throw;
+  }
+}
+
 void RequirePlainMemberNumber(const std::string& kaiin_no) {
   bool plain = kaiin_no.find("..") == std::string::npos;
   for (unsigned char c : kaiin_no) {

@@ -27,6 +27,11 @@ std::int32_t PutFileReported(Drovik& ftp, const char* procedure, const std::stri
 bool SendArchive(Drovik& ftp, const char* procedure, const std::string& base,
                  const std::string& files, const std::string& remote);
 
+// Makes the folder the archives are written to when it is missing. Another
+// upload or the log shipping may make it at the same moment: a folder that
+// is there after a failed MkDir is no error.
+void MakeArchiveFolder(const std::string& folder);
+
 // The member number names local archives, archiver arguments and remote
 // files: raises 5 when it could change what they name (a blank, a quote, a
 // folder separator, a drive colon, a control character or "..").
