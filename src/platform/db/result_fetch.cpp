@@ -82,30 +82,13 @@ SQLLEN TextWidth(SQLSMALLINT type, SQLULEN size, SQLLEN display) {
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY:
       return bounded(size) ? static_cast<SQLLEN>(2 * size + 8) : 0;  // hexadecimal digits
-    case SQL_INTEGER:
-    case SQL_SMALLINT:
-    case SQL_TINYINT:
-    case SQL_BIGINT:
-    case SQL_BIT:
-    case SQL_REAL:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_DECIMAL:
-    case SQL_NUMERIC:
-    case SQL_DATE:
-    case SQL_TIME:
-    case SQL_TIMESTAMP:
-    case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME:
-    case SQL_TYPE_TIMESTAMP:
-    case SQL_GUID: {
-      // Room beyond the display size for a driver's own spelling (exponents,
-      // fractions of a second).
+    default: {
+      // Numbers, dates, times and GUIDs: room beyond the display size for a
+      // driver's own spelling (exponents, fractions of a second).
+      if (KindOf(type) == ColumnKind::Text && type != SQL_GUID) return 0;
       const SQLLEN n = std::max<SQLLEN>(display, static_cast<SQLLEN>(std::min<SQLULEN>(size, 64)));
       return n > 0 && n <= kMaxBoundWidth ? n + 32 : 0;
     }
-    default:
-      return 0;
   }
 }
 
