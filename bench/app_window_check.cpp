@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "common/app_window_check.h"
+#include "common/store/app_window_check.h"
 #include "side_by_side.h"
 
 extern char** environ;

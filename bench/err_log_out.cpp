@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/log.h"
-#include "common/state.h"
+#include "common/log/log.h"
+#include "common/state/state.h"
 #include "platform/files/paths.h"
 #include "platform/text/ansi_codepage.h"
 

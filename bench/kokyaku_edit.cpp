@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "common/kokyaku_edit.h"
+#include "common/store/kokyaku_edit.h"
 #include "platform/db/connection.h"
 #include "platform/files/paths.h"
 #include "platform/runtime/error.h"

@@ -1,7 +1,7 @@
 #include "release/journaled_delete.h"
 
-#include "common/login_nm.h"
-#include "common/pc_name_get.h"
+#include "common/verup/login_nm.h"
+#include "common/verup/pc_name_get.h"
 #include "platform/db/odbc_error.h"
 #include "platform/files/paths.h"
 #include "platform/runtime/error.h"

@@ -13,7 +13,7 @@
 
 namespace varnel {
 
-// The operation lock (common/operation_lock.h) that the release and the undo
+// The operation lock (common/state/operation_lock.h) that the release and the undo
 // share: one of them at a time on a program folder, whichever program runs
 // it, so an undo never checks or restores tables a release is changing.
 inline constexpr char kReleaseLock[] = "Release";

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "access/access_lib.h"
-#include "common/in_store_connection.h"
-#include "common/log.h"
-#include "common/mdb_connect.h"
-#include "common/operation_lock.h"
-#include "common/state.h"
+#include "common/db/in_store_connection.h"
+#include "common/log/log.h"
+#include "common/db/mdb_connect.h"
+#include "common/state/operation_lock.h"
+#include "common/state/state.h"
 #include "platform/runtime/error.h"
 #include "platform/text/clock.h"
 #include "platform/text/regional.h"

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "access/access_lib.h"
-#include "common/in_store_connection.h"
-#include "common/log.h"
-#include "common/operation_lock.h"
+#include "common/db/in_store_connection.h"
+#include "common/log/log.h"
+#include "common/state/operation_lock.h"
 #include "config/endpoints.h"
 #include "platform/db/connection.h"
 #include "platform/db/provider_binding.h"

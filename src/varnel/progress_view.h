@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/progress.h"
+#include "common/state/progress.h"
 #include "varnel/terminal.h"
 
 namespace varnel::cli {

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "common/init.h"
-#include "common/log.h"
-#include "common/login_check.h"
-#include "common/state.h"
+#include "common/startup/init.h"
+#include "common/log/log.h"
+#include "common/store/login_check.h"
+#include "common/state/state.h"
 
 namespace varnel::cli {
 namespace {

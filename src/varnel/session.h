@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/progress.h"
+#include "common/state/progress.h"
 #include "varnel/progress_view.h"
 #include "varnel/terminal.h"
 #include "varnel/verb.h"

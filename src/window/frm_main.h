@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "common/dial_set.h"
+#include "common/store/dial_set.h"
 
 class IntervalTimer;
 class QLabel;

@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-#include "common/dial_set.h"
+#include "common/store/dial_set.h"
 
 class IntervalTimer : public QTimer, public varnel::TimerControl {
  public:

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "common/startup_progress.h"
+#include "common/startup/startup_progress.h"
 
 class QLabel;
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "common/state.h"
+#include "common/state/state.h"
 #include "config/credentials.h"
 #include "platform/files/paths.h"
 #include "platform/text/clock.h"

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "common/log.h"
-#include "common/login_check.h"
-#include "common/state.h"
+#include "common/log/log.h"
+#include "common/store/login_check.h"
+#include "common/state/state.h"
 #include "config/endpoints.h"
 #include "ftp/drovik.h"
 #include "platform/db/connection.h"

@@ -15,8 +15,8 @@
 #include <memory>
 #include <thread>
 
-#include "common/in_store_connection.h"
-#include "common/state.h"
+#include "common/db/in_store_connection.h"
+#include "common/state/state.h"
 #include "platform/files/paths.h"
 #include "platform/files/private_profile.h"
 #include "platform/text/clock.h"

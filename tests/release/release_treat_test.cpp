@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "common/init.h"
-#include "common/state.h"
+#include "common/startup/init.h"
+#include "common/state/state.h"
 #include "config/credentials.h"
 #include "platform/files/paths.h"
 #include "platform/text/clock.h"

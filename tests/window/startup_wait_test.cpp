@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "common/init.h"
-#include "common/state.h"
+#include "common/startup/init.h"
+#include "common/state/state.h"
 #include "platform/files/paths.h"
 #include "qt_app.h"
 #include "support/err_log.h"

@@ -1,7 +1,7 @@
 // varnel data-send: the upload of the shop's data files.
 #include <CLI/CLI.hpp>
 
-#include "common/mdb_data_send.h"
+#include "common/upload/mdb_data_send.h"
 #include "ftp/drovik.h"
 #include "varnel/session.h"
 

@@ -1,7 +1,7 @@
 // varnel errlog-delete: the deletion of the two error logs.
 #include <vector>
 
-#include "common/err_log_send.h"
+#include "common/upload/err_log_send.h"
 #include "platform/files/scripting_fso.h"
 #include "varnel/session.h"
 

@@ -1,5 +1,5 @@
 // varnel errlog-send: the shipping of the shop PC's log files.
-#include "common/err_log_send.h"
+#include "common/upload/err_log_send.h"
 #include "ftp/drovik.h"
 #include "varnel/session.h"
 

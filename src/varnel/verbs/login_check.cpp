@@ -1,5 +1,5 @@
 // varnel login-check: the central login.
-#include "common/state.h"
+#include "common/state/state.h"
 #include "varnel/session.h"
 
 namespace varnel::cli {

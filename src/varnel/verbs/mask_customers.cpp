@@ -1,6 +1,6 @@
 // varnel mask-customers: the masking of the customer master.
-#include "common/kokyaku_edit.h"
-#include "common/state.h"
+#include "common/store/kokyaku_edit.h"
+#include "common/state/state.h"
 #include "platform/runtime/variant.h"
 #include "varnel/session.h"
 

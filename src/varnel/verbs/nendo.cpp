@@ -1,5 +1,5 @@
 // varnel nendo: the fiscal year of the store's processing date.
-#include "common/nendo_get.h"
+#include "common/db/nendo_get.h"
 #include "varnel/session.h"
 
 namespace varnel::cli {

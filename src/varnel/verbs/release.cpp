@@ -1,6 +1,6 @@
 // varnel release: what Kelvar's run button does, for support over a remote
 // shell.
-#include "common/state.h"
+#include "common/state/state.h"
 #include "platform/text/clock.h"
 #include "platform/text/regional.h"
 #include "release/release_treat.h"

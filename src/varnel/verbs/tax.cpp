@@ -2,9 +2,9 @@
 #include <CLI/CLI.hpp>
 #include <map>
 
-#include "common/state.h"
-#include "common/tax_calc.h"
-#include "common/tax_rate_get.h"
+#include "common/state/state.h"
+#include "common/store/tax_calc.h"
+#include "common/store/tax_rate_get.h"
 #include "platform/text/clock.h"
 #include "platform/text/regional.h"
 #include "varnel/session.h"

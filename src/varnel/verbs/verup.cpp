@@ -1,8 +1,8 @@
 // varnel verup: the version update of the family's programs.
 #include <CLI/CLI.hpp>
 
-#include "common/log.h"
-#include "common/ver_up_treat.h"
+#include "common/log/log.h"
+#include "common/verup/ver_up_treat.h"
 #include "ftp/drovik.h"
 #include "platform/files/paths.h"
 #include "varnel/session.h"

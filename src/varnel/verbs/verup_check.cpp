@@ -2,7 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <map>
 
-#include "common/ver_up_kanri_check.h"
+#include "common/verup/ver_up_kanri_check.h"
 #include "varnel/session.h"
 
 namespace varnel::cli {

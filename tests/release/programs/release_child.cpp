@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/in_store_connection.h"
-#include "common/state.h"
+#include "common/db/in_store_connection.h"
+#include "common/state/state.h"
 #include "platform/files/paths.h"
 #include "platform/text/clock.h"
 #include "release/release_treat.h"

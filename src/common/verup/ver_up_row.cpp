@@ -1,0 +1,23 @@
+#include "common/verup/ver_up_row.h"
+
+#include "common/verup/login_nm.h"
+#include "common/verup/pc_name_get.h"
+#include "common/db/sql_connect.h"
+#include "common/db/sql_quote.h"
+#include "common/state/state.h"
+#include "config/credentials.h"
+
+namespace varnel {
+
+int VerUpConnect() {
+  return SqlConnect(State().SqlAddress, "VerUpID", GetCredential(kVerUpPassword), kVerUpCatalog);
+}
+
+std::string VerUpRowCondition() {
+  const std::string pc = PcNameGet();
+  const std::string user = LoginNm();
+  return std::string(" WHERE 店舗コード='") + SqlQuote(State().KaiinNo) + "'" + " and (ホスト名='" +
+         SqlQuote(pc) + "'" + " or ホスト名='" + SqlQuote(user) + "')";
+}
+
+}  // namespace varnel
