@@ -5,8 +5,8 @@
 
 #include "access/access_lib.h"
 #include "common/db/in_store_connection.h"
-#include "common/log/log.h"
 #include "common/db/mdb_connect.h"
+#include "common/log/log.h"
 #include "common/state/operation_lock.h"
 #include "common/state/state.h"
 #include "platform/runtime/error.h"

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "common/startup/init.h"
 #include "common/log/log.h"
-#include "common/store/login_check.h"
+#include "common/startup/init.h"
 #include "common/state/state.h"
+#include "common/store/login_check.h"
 
 namespace varnel::cli {
 namespace {

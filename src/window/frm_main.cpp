@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/startup/init.h"
 #include "common/log/log.h"
+#include "common/startup/init.h"
 #include "platform/process/single_instance.h"
 #include "platform/windows/message_pump.h"
 #include "release/release_treat.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/log/log.h"
-#include "common/store/login_check.h"
 #include "common/state/state.h"
+#include "common/store/login_check.h"
 #include "config/endpoints.h"
 #include "ftp/drovik.h"
 #include "platform/db/connection.h"

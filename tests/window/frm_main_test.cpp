@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "common/store/dial_set.h"
 #include "common/state/state.h"
+#include "common/store/dial_set.h"
 #include "qt_app.h"
 #include "support/fake_ras_dial.h"
 

@@ -1,7 +1,7 @@
 #include "common/db/haita.h"
 
-#include "common/log/log.h"
 #include "common/db/sql_quote.h"
+#include "common/log/log.h"
 #include "common/state/state.h"
 #include "platform/db/recordset.h"
 #include "platform/runtime/error.h"

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "common/db/in_store_connection.h"
-#include "common/log/log.h"
 #include "common/db/sql_quote.h"
+#include "common/log/log.h"
 #include "common/startup/startup_progress.h"
 #include "common/state/state.h"
 #include "platform/runtime/error.h"

@@ -1,7 +1,7 @@
 #include "common/db/t_hensu_get.h"
 
-#include "common/log/log.h"
 #include "common/db/sql_quote.h"
+#include "common/log/log.h"
 #include "common/state/state.h"
 #include "platform/runtime/error.h"
 

@@ -1,7 +1,7 @@
 #include "common/db/treat_log_set.h"
 
-#include "common/log/log.h"
 #include "common/db/sql_quote.h"
+#include "common/log/log.h"
 #include "common/state/state.h"
 #include "platform/db/recordset.h"
 #include "platform/runtime/error.h"

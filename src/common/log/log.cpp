@@ -1,7 +1,7 @@
 #include "common/log/log.h"
 
-#include "common/log/log_line.h"
 #include "common/db/sql_quote.h"
+#include "common/log/log_line.h"
 #include "common/state/state.h"
 #include "platform/files/paths.h"
 #include "platform/files/version_info.h"

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "common/log/log.h"
 #include "common/db/mdb_connect.h"
 #include "common/db/msde_connect.h"
-#include "common/state/state.h"
 #include "common/db/t_hensu_get.h"
+#include "common/log/log.h"
+#include "common/state/state.h"
 #include "config/endpoints.h"
 #include "platform/db/provider_binding.h"
 #include "platform/files/paths.h"

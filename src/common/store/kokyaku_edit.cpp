@@ -4,11 +4,11 @@
 #include <iterator>
 #include <memory>
 
-#include "common/log/log.h"
 #include "common/db/mdb_connect.h"
+#include "common/db/sql_quote.h"
+#include "common/log/log.h"
 #include "common/state/operation_lock.h"
 #include "common/state/progress.h"
-#include "common/db/sql_quote.h"
 #include "platform/db/connection.h"
 #include "platform/runtime/error.h"
 #include "platform/windows/message_pump.h"

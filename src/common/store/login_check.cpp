@@ -1,8 +1,8 @@
 #include "common/store/login_check.h"
 
-#include "common/log/log.h"
 #include "common/db/sql_connect.h"
 #include "common/db/sql_quote.h"
+#include "common/log/log.h"
 #include "common/state/state.h"
 #include "config/credentials.h"
 #include "config/endpoints.h"

@@ -1,10 +1,10 @@
 #include "common/verup/ver_up_row.h"
 
-#include "common/verup/login_nm.h"
-#include "common/verup/pc_name_get.h"
 #include "common/db/sql_connect.h"
 #include "common/db/sql_quote.h"
 #include "common/state/state.h"
+#include "common/verup/login_nm.h"
+#include "common/verup/pc_name_get.h"
 #include "config/credentials.h"
 
 namespace varnel {

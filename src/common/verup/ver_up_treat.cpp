@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "common/verup/exe_wake_end.h"
+#include "common/db/sql_quote.h"
 #include "common/log/log.h"
 #include "common/state/operation_lock.h"
-#include "common/verup/pc_name_get.h"
-#include "common/db/sql_quote.h"
 #include "common/state/state.h"
+#include "common/verup/exe_wake_end.h"
+#include "common/verup/pc_name_get.h"
 #include "common/verup/ver_up_kanri_check.h"
 #include "common/verup/ver_up_row.h"
 #include "common/verup/verified_download.h"

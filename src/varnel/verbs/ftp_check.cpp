@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "common/upload/ftp_connect.h"
 #include "common/state/state.h"
+#include "common/upload/ftp_connect.h"
 #include "config/endpoints.h"
 #include "ftp/drovik.h"
 #include "platform/runtime/variant.h"

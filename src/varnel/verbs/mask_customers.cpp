@@ -1,6 +1,6 @@
 // varnel mask-customers: the masking of the customer master.
-#include "common/store/kokyaku_edit.h"
 #include "common/state/state.h"
+#include "common/store/kokyaku_edit.h"
 #include "platform/runtime/variant.h"
 #include "varnel/session.h"
 

@@ -1,6 +1,6 @@
 // varnel netinfo: the network adapters as the common module sees them.
-#include "common/store/net_sub.h"
 #include "common/state/state.h"
+#include "common/store/net_sub.h"
 #include "varnel/session.h"
 
 namespace varnel::cli {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "common/upload/ftp_connect.h"
 #include "common/state/state.h"
+#include "common/upload/ftp_connect.h"
 #include "support/lzh_readers.h"
 #include "upload_fixture.h"
 
