@@ -1,7 +1,6 @@
 #include "release/release_undo.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -119,7 +118,6 @@ const char* UndoOutcomeName(UndoOutcome outcome) {
 }
 
 UndoResult ReleaseUndo(long long id, UndoOptions options) {
-  const OperationLock lock(kReleaseLock);
   UndoResult result;
   result.entry = id;
   std::string sql;
@@ -129,7 +127,15 @@ UndoResult ReleaseUndo(long long id, UndoOptions options) {
                   "Undo failed, nothing was changed: " + description);
   };
 
-  if (!std::filesystem::exists(ReleaseJournalPath())) {
+  std::optional<OperationLock> lock;
+  bool journal_there = false;
+  try {
+    lock.emplace(kReleaseLock);
+    journal_there = ReleaseJournalExists();
+  } catch (...) {
+    return failed(platform::CaughtError().Description());
+  }
+  if (!journal_there) {
     return Finish(std::move(result), UndoOutcome::NotFound,
                   "There is no release journal: no release has deleted rows here.");
   }

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
+
+#include "platform/files/access_problem.h"
+#include "platform/files/group_share.h"
 
 namespace varnel::platform {
 namespace {
@@ -54,6 +56,8 @@ int Reopen(OpenFile& file, const std::string& path) {
     ::close(fd);
     return err;
   }
+  // Every account of a shared folder's group appends to the same log.
+  ShareWithGroup(fd, path);
   file.path = path;
   file.fd = fd;
   file.dev = st.st_dev;
@@ -81,7 +85,7 @@ bool AppendLine(const std::string& path, std::string_view bytes, std::string* er
     // A file that failed once is opened afresh next time.
     if (failure) file.Close();
   }
-  if (failure && error) *error = std::strerror(failure);
+  if (failure && error) *error = AccessProblem(path, failure, W_OK);
   return failure == 0;
 }
 
