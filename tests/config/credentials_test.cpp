@@ -102,8 +102,8 @@ TEST_F(CredentialsWarningTest, AFileOthersMayReadIsUsedWithAWarning) {
   ASSERT_EQ(warnings_.size(), 1u);
   EXPECT_EQ(warnings_[0], "the credentials file " + CredentialsFile() +
                               " has mode 0644: others can read the passwords. It is used; its "
-                              "owner or root should give it mode 0640: sudo chmod 0640 '" +
-                              CredentialsFile() + "'");
+                              "owner or root should give it mode 0640: sudo chmod 0640 " +
+                              CredentialsFile());
   // Mode 0640 is what it should be: no warning.
   ASSERT_EQ(::chmod(CredentialsFile().c_str(), 0640), 0);
   EXPECT_EQ(GetCredential(kNinsyoPassword), "n1nsyo");

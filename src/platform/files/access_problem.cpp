@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -158,8 +159,9 @@ std::string Refusal(const std::string& path, int want) {
     text +=
         "; its owner can open it: chmod u+" + Letters(closed.need) + " " + ShellQuoted(closed.path);
   } else if (ProcessHasGroup(closed.st.st_gid)) {
-    text += "; the group " + group.name + " may not " + closed.doing + ": " + owner +
-            " or root can let it: " + open_to_group;
+    text += "; the group " + group.name + " may not " + closed.doing + ": " +
+            (closed.st.st_uid == 0 ? std::string("root") : owner + " or root") +
+            " can let it: " + open_to_group;
   } else if (group_may && ListedInGroup(account, closed.st.st_gid, group)) {
     text += "; the account was added to the group " + group.name +
             " after this session began: log in again (or run: newgrp " + group.name + ")";
@@ -183,15 +185,19 @@ std::string Refusal(const std::string& path, int want) {
 }  // namespace
 
 std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
+  // Plain paths go as they are; others in double quotes, as log lines double
+  // every apostrophe.
+  bool plain = !text.empty();
+  for (unsigned char c : text) {
+    if (!(std::isalnum(c) || c >= 0x80 || std::strchr("/._-+:@%,=", c) != nullptr)) plain = false;
   }
-  return quoted + "'";
+  if (plain) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\' || c == '$' || c == '`') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
 }
 
 std::string AccessProblem(const std::string& path, int error, int want) {

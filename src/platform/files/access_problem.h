@@ -17,7 +17,8 @@ namespace varnel::platform {
 // give the group. Other errors give their system text.
 std::string AccessProblem(const std::string& path, int error, int want);
 
-// `text` in single quotes, for a command that a message suggests.
+// `text` as a word of a command that a message suggests: as it is when plain,
+// else in double quotes.
 std::string ShellQuoted(const std::string& text);
 
 // Whether there is a file or folder at `path` (a Windows or local path).
