@@ -68,10 +68,11 @@ std::string ModeText(mode_t mode) {
 void CheckFile(const std::string& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return;
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return;
     platform::Raise(platform::kErrPermissionDenied, kSource,
                     "the credentials file " + file + " cannot be read, so no password is used: " +
-                        platform::AccessProblem(file, errno, R_OK));
+                        platform::AccessProblem(file, error, R_OK));
   }
   struct stat st {};
   const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

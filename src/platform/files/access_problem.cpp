@@ -171,8 +171,9 @@ std::string Refusal(const std::string& path, int want) {
                                                  : "add the account to the group " + group.name +
                                                        ": sudo adduser " + who + " " + group.name;
     text += "; " + add;
-    if (!group_may)
-      text += "; and let the group " + std::string(closed.doing) + ": " + open_to_group;
+    if (!group_may) {
+      text += "; the group may not " + std::string(closed.doing) + " either: " + open_to_group;
+    }
   }
   return text;
 }

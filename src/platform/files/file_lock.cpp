@@ -21,7 +21,8 @@ bool FileLock::Lock(const std::string& path, const std::function<void()>& waitin
   // create or lock a file elsewhere.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    problem_ = path + ": " + AccessProblem(path, errno, R_OK | W_OK);
+    const int error = errno;
+    problem_ = path + ": " + AccessProblem(path, error, R_OK | W_OK);
     return false;
   }
   // Whoever made it first, every account of a shared folder's group must be
