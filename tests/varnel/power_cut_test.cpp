@@ -201,9 +201,7 @@ TEST_F(PowerCutTest, VersionUpdateRotation) {
   }
   json checks = {{"files", {{"paths", paths}, {"final_after", "CSVerFLG1 = '2'"}}}};
   CommandRun run = Replayed(checks, {"verup", "MAIN"});
-  // Today a cut can break the promise: the counterexample.
-  EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_NE(run.out.find("err.log lost lines"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(ReadFileBytes(program_ / "Galdrin.exe"), program(3));
   EXPECT_EQ(ReadFileBytes(program_ / "Galdrin.bk2"), program(1));
 }
