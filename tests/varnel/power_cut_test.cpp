@@ -124,9 +124,7 @@ TEST_F(PowerCutTest, ReleaseOnTheInStoreServerThroughFreeTds) {
   json checks = {{"release", ReleaseChecks()}};
   checks["release"]["server"] = InStore().string();
   CommandRun run = Replayed(checks, {"release", "--yes"});
-  // Today a cut can break the promise: the counterexample.
-  EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_NE(run.out.find("not in the journal"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(RowsLeft(InStore(), kFloatTable).size(), 2u);
 }
 
@@ -143,9 +141,7 @@ TEST_F(PowerCutTest, ReleaseOnTheInStoreServerAsAnSqliteDataSource) {
   json checks = {{"release", ReleaseChecks()}};
   checks["release"]["store"] = file.string();
   CommandRun run = Replayed(checks, {"release", "--yes"}, {folder});
-  // Today a cut can break the promise: the counterexample.
-  EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_NE(run.out.find("not in the journal"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(RowsLeft(file, kFloatTable).size(), 2u);
 }
 
@@ -157,9 +153,7 @@ TEST_F(PowerCutTest, ReleaseOnTheLocalDatabase) {
   json checks = {{"release", ReleaseChecks()}};
   checks["release"]["store"] = LocalDatabaseFile().string();
   CommandRun run = Replayed(checks, {"release", "--yes"});
-  // Today a cut can break the promise: the counterexample.
-  EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_NE(run.out.find("not in the journal"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(RowsLeft(LocalDatabaseFile(), kFloatTable).size(), 2u);
 }
 
@@ -176,9 +170,7 @@ TEST_F(PowerCutTest, MaskingKeepsWholeGroups) {
                     {"allowed", {0, 1000, 2000, 2001}},
                     {"after", {{"marker", "rows: 2001"}, {"allowed", {2001}}}}}}}};
   CommandRun run = Replayed(checks, {"mask-customers", "--yes"});
-  // Today a cut can break the promise: the counterexample.
-  EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_NE(run.out.find("gives 2000, not one of [2001]"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 0) << run.out;
 }
 
 // The rotation .bk1 to .bk2, .exe to .bk1, .new to .exe, and the flag that
