@@ -73,7 +73,7 @@ import sys
 import tempfile
 
 TRACED = [
-    "open", "openat", "creat", "close", "dup", "dup2", "dup3", "fcntl", "lseek",
+    "open", "openat", "openat2", "creat", "close", "dup", "dup2", "dup3", "fcntl", "lseek",
     "write", "pwrite64", "writev", "pwritev", "pwritev2", "fsync", "fdatasync",
     "sync", "syncfs", "rename", "renameat", "renameat2", "unlink", "unlinkat",
     "mkdir", "mkdirat", "rmdir", "link", "linkat", "ftruncate", "truncate",
@@ -402,6 +402,10 @@ class Replay:
         path = ret_path or self.resolve(args[0], os.fsdecode(string_arg(args[1])))
         self.open_file(os.path.normpath(path), args[2], ret)
 
+    def on_openat2(self, args, ret, ret_path):
+        path = ret_path or self.resolve(args[0], os.fsdecode(string_arg(args[1])))
+        self.open_file(os.path.normpath(path), args[2], ret)  # {flags=..., ...}
+
     def on_creat(self, args, ret, ret_path):
         path = ret_path or self.resolve(None, os.fsdecode(string_arg(args[0])))
         self.open_file(os.path.normpath(path), "O_CREAT|O_TRUNC", ret)
@@ -688,9 +692,8 @@ class Checker:
 
     def seen_message(self, replay):
         """At each message: the logs as they stand now must be kept."""
-        for path, content in replay.live().items():
-            if os.path.basename(path).lower() in self.logs:
-                self.log_floor[path] = content
+        self.log_floor = {path: content for path, content in replay.live().items()
+                          if os.path.basename(path).lower() in self.logs}
 
     def check(self, files, messages, before):
         failures = []
