@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files/folder_sync.h"
 #include "platform/files/paths.h"
 #include "platform/runtime/error.h"
 
@@ -130,10 +131,8 @@ bool FindClosed(const std::string& path, int want, Closed& closed) {
                                          : "read it";
     return true;
   }
-  std::string folder = path.substr(0, path.rfind('/'));
-  if (folder.empty()) folder.push_back('/');
-  closed = {folder, false, W_OK | X_OK, "make files in it", {}};
-  return ::stat(folder.c_str(), &closed.st) == 0;
+  closed = {FolderOf(path), false, W_OK | X_OK, "make files in it", {}};
+  return ::stat(closed.path.c_str(), &closed.st) == 0;
 }
 
 std::string Refusal(const std::string& path, int want) {

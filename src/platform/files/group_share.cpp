@@ -7,16 +7,11 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
+
+#include "platform/files/folder_sync.h"
 
 namespace varnel::platform {
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  return folder.empty() ? "." : folder;
-}
 
 std::uint32_t Little(const unsigned char* p, int bytes) {
   std::uint32_t value = 0;

@@ -2,8 +2,8 @@
 // those go through the data-access layer), used through libsqlite3 directly.
 // The file is readable by its owner only, or in a folder its group shares by
 // the group too (SQLite gives its journal files the same mode), and every
-// commit is on the disk when it returns. Failures raise an Error carrying
-// SQLite's message.
+// commit is on the disk, names included, when it returns. Failures raise an
+// Error carrying SQLite's message.
 #pragma once
 
 #include <cstdint>

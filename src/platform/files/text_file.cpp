@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/files/access_problem.h"
+#include "platform/files/folder_sync.h"
 #include "platform/files/group_share.h"
 
 namespace varnel::platform {
@@ -58,6 +59,13 @@ int Reopen(OpenFile& file, const std::string& path) {
   }
   // Every account of a shared folder's group appends to the same log.
   ShareWithGroup(fd, path);
+  // The file may have been made just now, and its name lasts a power cut
+  // only once the folder is synced. Once per opening, so rarely.
+  if (!SyncFolderOf(path)) {
+    int err = errno;
+    ::close(fd);
+    return err;
+  }
   file.path = path;
   file.fd = fd;
   file.dev = st.st_dev;
@@ -81,6 +89,10 @@ bool AppendLine(const std::string& path, std::string_view bytes, std::string* er
       failure = errno;
     } else if (static_cast<std::size_t>(n) < bytes.size()) {
       failure = ENOSPC;
+    } else if (::fdatasync(file.fd) != 0) {
+      // The line says what went wrong: it must be on the disk before the
+      // program goes on, or a power cut takes it.
+      failure = errno;
     }
     // A file that failed once is opened afresh next time.
     if (failure) file.Close();

@@ -10,7 +10,8 @@ namespace varnel::platform {
 // path `path`, creating it when missing (writable by the group too in a
 // folder its group shares), in a single write with O_APPEND so that lines of
 // concurrent writers never interleave. Each line goes to the file that is at
-// the path at the moment of the call. False on failure, with the reason in
+// the path at the moment of the call. The line (and the file's name) is on
+// the disk when the call returns. False on failure, with the reason in
 // `error`.
 bool AppendLine(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
