@@ -10,7 +10,7 @@
 #include "common/state/state.h"
 #include "platform/db/recordset.h"
 #include "platform/runtime/error.h"
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 #include "platform/text/regional.h"
 #include "platform/windows/message_pump.h"
 

@@ -12,7 +12,7 @@
 #include "platform/db/connection.h"
 #include "platform/network/iphlpapi.h"
 #include "platform/network/ras_dial.h"
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 #include "platform/text/clock.h"
 
 namespace varnel {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 #include "platform/text/clock.h"
 
 namespace varnel::platform::db {
