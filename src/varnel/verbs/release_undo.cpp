@@ -29,17 +29,16 @@ class ReleaseUndoVerb final : public Verb {
   }
 
   Exit Run(Session& s) override {
-    const UndoResult check = ReleaseUndo(id_, {.replace = replace_, .check_only = true});
-    // Nothing to undo: the undo itself changes only the journal, which then
-    // records that the rows were never deleted.
-    if (check.outcome == UndoOutcome::NothingToUndo) {
-      return Report(s, ReleaseUndo(id_, {.replace = replace_}));
-    }
-    if (check.outcome != UndoOutcome::Ready) return Report(s, check);
-    if (!s.Confirm(check.message + " Undo entry " + std::to_string(id_) + "?")) {
+    // One plan for the question and the answer: the undo applies it only
+    // while the tables still hold what the operator was shown. Nothing to
+    // undo changes only the journal, which then records that the rows were
+    // never deleted: no question for that.
+    const UndoPlan plan = PlanReleaseUndo(id_, {.replace = replace_});
+    if (plan.outcome == UndoOutcome::Ready &&
+        !s.Confirm(plan.message + " Undo entry " + std::to_string(id_) + "?")) {
       return Exit::kFailure;
     }
-    return Report(s, ReleaseUndo(id_, {.replace = replace_}));
+    return Report(s, ApplyReleaseUndo(plan));
   }
 
  private:
@@ -67,7 +66,11 @@ class ReleaseUndoVerb final : public Verb {
         s.Text(r.message);
         return Exit::kSuccess;
       case UndoOutcome::Refused:
-        s.Note(r.message + " Give --replace to remove those rows first; they are journaled.");
+        if (r.changed_since_plan) {
+          s.Note(r.message);
+        } else {
+          s.Note(r.message + " Give --replace to remove those rows first; they are journaled.");
+        }
         return Exit::kFailure;
       default:
         s.Note(r.message);
