@@ -17,9 +17,10 @@ class ReleaseUndoVerb final : public Verb {
            "tables, on the connection they came from, in one transaction (see\n"
            "release-journal). Refuses, changing nothing, when a table holds rows of the\n"
            "released day again (the float was registered again): --replace removes those\n"
-           "rows first, journaled as an entry of their own. The undo is an entry too; an\n"
-           "entry is undone once. Asks first on a terminal; without a terminal it runs only\n"
-           "with --yes.";
+           "rows first, journaled as an entry of their own. The answer applies what the\n"
+           "question showed: when the tables changed in between, nothing is done. The undo\n"
+           "is an entry too; an entry is undone once. Asks first on a terminal; without a\n"
+           "terminal it runs only with --yes.";
   }
   bool Confirms() const override { return true; }
   void AddArguments(CLI::App& command) override {
