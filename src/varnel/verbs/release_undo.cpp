@@ -4,13 +4,13 @@
 #include "release/release_undo.h"
 #include "varnel/journal_json.h"
 #include "varnel/session.h"
+#include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
 
 class ReleaseUndoVerb final : public Verb {
  public:
-  const char* Name() const override { return "release-undo"; }
   const char* Summary() const override { return "Put back the rows of a release"; }
   const char* Description() const override {
     return "Put the rows that entry ID of the release journal deleted back into their\n"
@@ -22,7 +22,6 @@ class ReleaseUndoVerb final : public Verb {
            "is an entry too; an entry is undone once. Asks first on a terminal; without a\n"
            "terminal it runs only with --yes.";
   }
-  bool Confirms() const override { return true; }
   void AddArguments(CLI::App& command) override {
     command.add_option("ID", id_, "The entry to undo")->required()->check(CLI::PositiveNumber);
     command.add_flag("--replace", replace_,
@@ -83,7 +82,8 @@ class ReleaseUndoVerb final : public Verb {
   bool replace_ = false;
 };
 
-const VerbRegistration<ReleaseUndoVerb> kRegistration;
-
 }  // namespace
+
+std::unique_ptr<Verb> MakeReleaseUndo() { return std::make_unique<ReleaseUndoVerb>(); }
+
 }  // namespace varnel::cli
