@@ -200,7 +200,7 @@ UndoPlan PlanFromJournal(long long id, bool replace, std::unique_ptr<ReleaseJour
 }
 
 // The tables' side: the rows of each day there now, read on `connection`
-// (inside the caller's transaction), and what they make of the plan.
+// inside the caller's transaction.
 void ReadTables(UndoPlan& plan, Connection& connection, std::string& sql) {
   for (UndoPlanTable& t : plan.tables) {
     sql = FloatRowsQuery(t.table, t.day);
@@ -209,7 +209,10 @@ void ReadTables(UndoPlan& plan, Connection& connection, std::string& sql) {
     t.still_there = t.state == kJournaled && Contains(t.present, t.back);
   }
   sql.clear();
+}
 
+// What the rows read make of the plan: nothing to undo, refused, or ready.
+void Decide(UndoPlan& plan) {
   const std::string id = std::to_string(plan.entry);
   std::string conflicts;
   bool any_back = false;
@@ -251,7 +254,6 @@ bool SameConnection(const JournalConnection& a, const JournalConnection& b) {
 // in the way.
 std::string ChangesSince(const UndoPlan& confirmed, const UndoPlan& now) {
   bool same_entry = SameConnection(confirmed.connection, now.connection) &&
-                    confirmed.replace == now.replace &&
                     confirmed.tables.size() == now.tables.size();
   for (std::size_t i = 0; same_entry && i < now.tables.size(); ++i) {
     const UndoPlanTable& then = confirmed.tables[i];
@@ -394,6 +396,7 @@ UndoPlan PlanReleaseUndo(long long id, UndoOptions options) {
   } catch (...) {
     return Failed(std::move(plan), platform::CaughtError().Description(), sql);
   }
+  Decide(plan);
   return plan;
 }
 
@@ -429,6 +432,7 @@ UndoResult ApplyReleaseUndo(const UndoPlan& confirmed) {
     // Under the lock and in the transaction that changes them: the tables
     // must still hold what the operator was shown.
     ReadTables(plan, connection, sql);
+    Decide(plan);
     const std::string changes = ChangesSince(confirmed, plan);
     if (!changes.empty()) return ChangedSincePlan(plan, changes);
     result = ResultOf(plan);
