@@ -11,7 +11,7 @@
 #include "common/upload/ftp_connect.h"
 #include "common/upload/mdb_data_send.h"
 #include "platform/files/paths.h"
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 #include "support/test_certificates.h"
 #include "upload_fixture.h"
 
