@@ -48,7 +48,7 @@ const platform::DateTime kToday = MakeDateTime(2024, 5, 1);
 // money, Japanese text, binary, a real and a whole number.
 constexpr const char* kSchema =
     "CREATE TABLE 元金管理テーブル (登録日 TEXT, 元金 MONEY, 担当者 NVARCHAR(20),"
-    " 登録時刻 DATETIME, 印影 BLOB, 係数 REAL, 区分 INTEGER);"
+    " 登録時刻 DATETIME, 印影 BLOB, 係数 FLOAT, 区分 INTEGER);"
     "CREATE TABLE 自動釣銭機テーブル (登録日 DATETIME, 金額 INTEGER, 金種 VARCHAR(10),"
     " 備考 TEXT, データ VARBINARY(16));";
 

@@ -163,17 +163,17 @@ TEST(RecordFetchTest, AFailureAmidTheRowsLeavesTheConnectionReady) {
   }
 }
 
-// The double types its columns by their values: whole numbers INT or BIGINT,
-// reals FLOAT, blobs VARBINARY, any other value NVARCHAR(4000), or
-// NVARCHAR(MAX) over 4000 characters. Columns after one of no bounded width
-// are read value by value.
+// The double sends a declared column as its SQL Server type (a value beyond
+// int needs bigint) and types TEXT and BLOB columns by their values: blobs
+// VARBINARY, any other value NVARCHAR(4000), or NVARCHAR(MAX) over 4000
+// characters. Columns after one of no bounded width are read value by value.
 TEST(RecordFetchTest, ServerValuesKeepTheirKindAndTheirWholeText) {
   TempDir dir;
   TdsServer server(dir.path());
   const std::string full = Repeat("顧", 4000), longer = Repeat("客", 4001);
   const std::vector<Case> cases = {
       {"INTEGER", "42", Variant(42)},
-      {"INTEGER", "-9007199254740993", Variant(-9007199254740993LL)},
+      {"BIGINT", "-9007199254740993", Variant(-9007199254740993LL)},
       {"DOUBLE", "1.25", Variant(1.25)},
       {"TEXT", "''", Variant("")},
       {"TEXT", "'テスト店'", Variant("テスト店")},
