@@ -12,9 +12,10 @@ include(CMakePackageConfigHelpers)
 
 set(VARNEL_LIBRARY_LAYERS platform text ftp config access common)
 
-# Every object of the layers' archives, and what the layers link (the
-# archives themselves then add nothing).
+# Every object of the layers' archives (the platform's one per folder), and
+# what the layers link (the archives themselves then add nothing).
 list(TRANSFORM VARNEL_LIBRARY_LAYERS PREPEND varnel_ OUTPUT_VARIABLE layer_targets)
+list(TRANSFORM layer_targets REPLACE "^varnel_platform$" "${VARNEL_PLATFORM_LIBRARIES}")
 add_library(varnel_shared SHARED)
 add_library(Varnel::varnel ALIAS varnel_shared)
 foreach(layer ${layer_targets})
@@ -85,7 +86,7 @@ function(varnel_link_shared)
       if(NOT libraries)
         continue()
       endif()
-      set(layers "varnel_(platform|text|ftp|config|access|common)")
+      set(layers "varnel_(platform|platform_[a-z]+|text|ftp|config|access|common)")
       list(TRANSFORM libraries REPLACE "^${layers}$" "varnel_shared")
       list(TRANSFORM libraries REPLACE "^\\$<LINK_ONLY:${layers}>$" "$<LINK_ONLY:varnel_shared>")
       list(REMOVE_DUPLICATES libraries)

@@ -2,7 +2,7 @@
 // day's float can be registered again.
 #pragma once
 
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 
 namespace varnel {
 

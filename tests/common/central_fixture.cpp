@@ -20,9 +20,7 @@ std::filesystem::path ErrLog() {
 
 void CentralTest::SetUp() {
   ResetState();
-  platform::ResetClock();
   platform::SetMessagePump(nullptr);
-  platform::OverrideExeName("Kelvar");
   std::filesystem::remove(ErrLog());
   std::filesystem::remove(std::filesystem::path(platform::ProgramFolder()) / "BrontalPro.ini");
   State().IniFile = platform::ProgramFolder() + "/BrontalPro.ini";

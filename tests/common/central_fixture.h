@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/executable_name.h"
 #include "support/odbc_fixture.h"
 #include "support/tds_server.h"
 #include "support/temp_dir.h"
@@ -40,6 +41,7 @@ class CentralTest : public ::testing::Test {
   TempDir dir_;
   std::unique_ptr<TdsServer> server_;
   std::string central_;  // the central server's address ("127.0.0.1,port")
+  ExecutableName exe_name_{"Kelvar"};
 };
 
 }  // namespace varnel::testing

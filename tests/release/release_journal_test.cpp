@@ -27,8 +27,10 @@
 #include "release/release_undo.h"
 #include "support/child_process.h"
 #include "support/err_log.h"
+#include "support/executable_name.h"
 #include "support/file_modes.h"
 #include "support/odbc_fixture.h"
+#include "support/pinned_clock.h"
 #include "support/program_folder.h"
 #include "support/store_fixture.h"
 #include "support/tcp_relay.h"
@@ -237,17 +239,11 @@ class Store {
 class ReleaseJournalTest : public ::testing::TestWithParam<StoreKind> {
  protected:
   void SetUp() override {
-    platform::OverrideExeName("Kelvar");
-    platform::SetClock([] { return kToday + std::chrono::hours(10); });
     store_ = std::make_unique<Store>(GetParam());
     testing::SqliteExec(store_->file(), SeedAround(kToday, GetParam()));
     store_->StartUp();
   }
-  void TearDown() override {
-    ResetState();
-    platform::ResetClock();
-    platform::OverrideExeName("");
-  }
+  void TearDown() override { ResetState(); }
 
   Table Float() const { return Dump(store_->file(), "元金管理テーブル"); }
   Table Dispenser() const { return Dump(store_->file(), "自動釣銭機テーブル"); }
@@ -267,6 +263,8 @@ class ReleaseJournalTest : public ::testing::TestWithParam<StoreKind> {
 
   testing::ProgramFolder folder_;
   std::unique_ptr<Store> store_;
+  testing::ExecutableName exe_name_{"Kelvar"};
+  testing::PinnedClock clock_{[] { return kToday + std::chrono::hours(10); }};
 };
 
 TEST_P(ReleaseJournalTest, ReleaseThenUndoGivesTheRowsBackColumnByColumn) {
@@ -540,12 +538,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, ReleaseJournalTest,
 // The journal's own upkeep and listing, on the local database.
 class JournalUpkeepTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::OverrideExeName("Kelvar"); }
-  void TearDown() override {
-    ResetState();
-    platform::ResetClock();
-    platform::OverrideExeName("");
-  }
+  void TearDown() override { ResetState(); }
   // A release on `day` at 10:00, with rows around that day.
   void ReleaseOn(platform::DateTime day) {
     platform::SetClock([day] { return day + std::chrono::hours(10); });
@@ -563,6 +556,8 @@ class JournalUpkeepTest : public ::testing::Test {
 
   testing::ProgramFolder folder_;
   Store store_{StoreKind::Local};
+  testing::ExecutableName exe_name_{"Kelvar"};
+  testing::PinnedClock clock_;
 };
 
 TEST_F(JournalUpkeepTest, EntriesOlderThanKeepDaysGoAtTheNextRelease) {

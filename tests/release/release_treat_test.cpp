@@ -16,7 +16,9 @@
 #include "platform/text/clock.h"
 #include "release/release_journal.h"
 #include "support/err_log.h"
+#include "support/executable_name.h"
 #include "support/odbc_fixture.h"
+#include "support/pinned_clock.h"
 #include "support/store_fixture.h"
 #include "support/tds_server.h"
 #include "support/temp_dir.h"
@@ -56,17 +58,11 @@ class CollectMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetState();
-    platform::OverrideExeName("Kelvar");
     testing::RemoveErrLog(platform::ProgramFolder());
     std::filesystem::remove(ReleaseJournalPath());
     std::filesystem::remove(testing::LocalDatabaseFile());
-    platform::SetClock([] { return kToday + std::chrono::hours(10); });
   }
-  void TearDown() override {
-    platform::ResetClock();
-    platform::OverrideExeName("");
-    std::filesystem::remove(CredentialsFile());
-  }
+  void TearDown() override { std::filesystem::remove(CredentialsFile()); }
 
   // The in-store server with float rows around today in its catalog
   // borkelSQL, typed as the shop's server; returns that catalog's file.
@@ -98,6 +94,8 @@ class CollectMainTest : public ::testing::Test {
   testing::TempDir dir_;
   std::unique_ptr<testing::TdsServer> server_;
   int servers_ = 0;
+  testing::ExecutableName exe_name_{"Kelvar"};
+  testing::PinnedClock clock_{[] { return kToday + std::chrono::hours(10); }};
 };
 
 TEST_F(CollectMainTest, OnlyTodaysRowsGoInBothTables) {

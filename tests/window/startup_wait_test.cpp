@@ -16,6 +16,7 @@
 #include "platform/files/paths.h"
 #include "qt_app.h"
 #include "support/err_log.h"
+#include "support/executable_name.h"
 #include "support/loopback_ports.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
@@ -28,13 +29,11 @@ class StartupWaitTest : public ::testing::Test {
   void SetUp() override {
     App();
     ResetState();
-    platform::OverrideExeName("Kelvar");
     RemoveErrLog(platform::ProgramFolder());
   }
-  void TearDown() override {
-    platform::OverrideExeName("");
-    ResetState();
-  }
+  void TearDown() override { ResetState(); }
+
+  ExecutableName exe_name_{"Kelvar"};
 };
 
 TEST_F(StartupWaitTest, QuickStartUpShowsNothing) {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/db/connection.h"
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 
 namespace varnel {
 

@@ -2,7 +2,7 @@
 // server address and connection, tax settings.
 #pragma once
 
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 
 namespace varnel {
 

@@ -10,8 +10,8 @@
 #include "common/state/state.h"
 #include "platform/db/recordset.h"
 #include "platform/runtime/error.h"
-#include "platform/runtime/variant.h"
 #include "platform/text/regional.h"
+#include "platform/text/variant.h"
 #include "platform/windows/message_pump.h"
 
 namespace varnel {

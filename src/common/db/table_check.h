@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/db/connection.h"
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 
 namespace varnel {
 

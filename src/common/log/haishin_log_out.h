@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 
 namespace varnel {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 
 namespace varnel {
 

@@ -12,8 +12,8 @@
 #include "platform/db/connection.h"
 #include "platform/network/iphlpapi.h"
 #include "platform/network/ras_dial.h"
-#include "platform/runtime/variant.h"
 #include "platform/text/clock.h"
+#include "platform/text/variant.h"
 
 namespace varnel {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/db/recordset.h"
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 
 namespace varnel {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 #include "platform/windows/window_handle.h"
 
 namespace varnel {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ftp/drovik.h"
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 
 namespace varnel {
 

@@ -10,8 +10,8 @@
 #include "platform/files/file_statements.h"
 #include "platform/lzh/unlha32.h"
 #include "platform/runtime/error.h"
-#include "platform/runtime/variant.h"
 #include "platform/text/ansi_codepage.h"
+#include "platform/text/variant.h"
 
 namespace varnel {
 namespace {

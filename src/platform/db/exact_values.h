@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 
 namespace varnel::platform::db {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/runtime/variant.h"
 #include "platform/text/clock.h"
+#include "platform/text/variant.h"
 
 namespace varnel::platform::db {
 

@@ -67,8 +67,13 @@ void AddSqliteOptions(OdbcConnectionString& odbc, const std::string& sync_pragma
   // first: a record set then costs its snapshot alone.
   odbc.Add("StepAPI", "1");
   // The driver's own default (NORMAL) with a rollback journal can lose or
-  // corrupt the file when the shop PC loses power during a commit.
-  if (sync_pragma.empty()) odbc.Add("SyncPragma", "FULL");
+  // corrupt the file when the shop PC loses power during a commit, and FULL
+  // leaves the commit's last step, the removal of the -journal file,
+  // unsynced: a cut brings it back and rolls the commit back. EXTRA syncs
+  // the folder after it. The file stays in its rollback-journal mode, not
+  // WAL: the Windows peers and the uploads copy the file alone, and a -wal
+  // file beside it would hold commits the copy lacks.
+  if (sync_pragma.empty()) odbc.Add("SyncPragma", "EXTRA");
 }
 
 OdbcTarget BindSqlServer(const ConnectionAttributes& a, std::string_view user,

@@ -8,7 +8,7 @@
 
 #include "platform/db/field_index.h"
 #include "platform/db/packed_rows.h"
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 
 namespace varnel::platform::db {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "platform/db/odbc_error.h"
-#include "platform/runtime/decimal.h"
 #include "platform/runtime/error.h"
 #include "platform/text/ascii_text.h"
+#include "platform/text/decimal.h"
 #include "platform/text/regional.h"
 
 namespace varnel::platform::db {

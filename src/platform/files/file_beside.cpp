@@ -11,14 +11,10 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/files/folder_sync.h"
+
 namespace varnel::platform {
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // Into place unless the target exists, atomically. File systems that refuse
 // the flag of renameat2 (EINVAL) get a hard link, which also fails on an
@@ -115,11 +111,7 @@ bool FileBeside::Commit(bool keep_existing) {
     return false;
   }
   path_.clear();
-  if (int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
+  SyncFolderOf(target_);
   return true;
 }
 

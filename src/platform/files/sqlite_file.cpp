@@ -32,9 +32,11 @@ SqliteFile::SqliteFile(std::string_view path) : path_(MapPath(path)) {
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, kBusyMilliseconds);
   try {
-    // A rollback journal synced at every commit: what is committed survives
-    // a power cut.
-    Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    // A rollback journal whose commit, the removal of the -journal file, is
+    // synced with its folder (EXTRA; FULL leaves the folder unsynced, and a
+    // power cut brings the -journal back and rolls the commit back): what
+    // is committed survives a cut, before anything acts on it.
+    Exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA; PRAGMA foreign_keys=ON;");
   } catch (...) {
     sqlite3_close(db_);
     throw;

@@ -1,7 +1,7 @@
 // An SQLite database file the program keeps for itself (not a shop database:
 // those go through the data-access layer), used through libsqlite3 directly.
-// The file is readable by its owner only and every commit is on the disk
-// when it returns. Failures raise an Error carrying SQLite's message.
+// The file is readable by its owner only and every commit is on the disk,
+// names included, when it returns. Failures raise an Error carrying SQLite's message.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/files/folder_sync.h"
+
 namespace varnel::platform {
 namespace {
 
@@ -54,6 +56,13 @@ int Reopen(OpenFile& file, const std::string& path) {
     ::close(fd);
     return err;
   }
+  // The file may have been made just now, and its name lasts a power cut
+  // only once the folder is synced. Once per opening, so rarely.
+  if (!SyncFolderOf(path)) {
+    int err = errno;
+    ::close(fd);
+    return err;
+  }
   file.path = path;
   file.fd = fd;
   file.dev = st.st_dev;
@@ -77,6 +86,10 @@ bool AppendLine(const std::string& path, std::string_view bytes, std::string* er
       failure = errno;
     } else if (static_cast<std::size_t>(n) < bytes.size()) {
       failure = ENOSPC;
+    } else if (::fdatasync(file.fd) != 0) {
+      // The line says what went wrong: it must be on the disk before the
+      // program goes on, or a power cut takes it.
+      failure = errno;
     }
     // A file that failed once is opened afresh next time.
     if (failure) file.Close();

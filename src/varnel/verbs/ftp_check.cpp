@@ -6,7 +6,7 @@
 #include "common/upload/ftp_connect.h"
 #include "config/endpoints.h"
 #include "ftp/drovik.h"
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 #include "varnel/session.h"
 
 namespace varnel::cli {

@@ -1,7 +1,7 @@
 // varnel mask-customers: the masking of the customer master.
 #include "common/state/state.h"
 #include "common/store/kokyaku_edit.h"
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 #include "varnel/session.h"
 
 namespace varnel::cli {

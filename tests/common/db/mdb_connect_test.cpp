@@ -12,7 +12,9 @@
 #include "platform/text/ansi_codepage.h"
 #include "platform/text/clock.h"
 #include "support/central_tables.h"
+#include "support/executable_name.h"
 #include "support/odbc_fixture.h"
+#include "support/pinned_clock.h"
 #include "support/program_folder.h"
 #include "support/tds_server.h"
 #include "support/temp_dir.h"
@@ -35,15 +37,9 @@ class MdbConnectTest : public ::testing::Test {
     front_ = platform::MapPath("c:/front");
     fs::remove_all(front_);
     fs::create_directories(front_);
-    platform::OverrideExeName("Kelvar");
-    platform::SetClock([] { return platform::MakeDateTime(2024, 3, 5, 9, 7, 3); });
     ResetState();
   }
-  void TearDown() override {
-    ResetState();
-    platform::OverrideExeName("");
-    platform::ResetClock();
-  }
+  void TearDown() override { ResetState(); }
   // A database whose one table tells which file it is.
   void MakeDatabase(const std::string& name) {
     SqliteExec(front_ / name,
@@ -60,6 +56,8 @@ class MdbConnectTest : public ::testing::Test {
 
   fs::path front_;
   testing::ProgramFolder program_;
+  testing::ExecutableName exe_name_{"Kelvar"};
+  testing::PinnedClock clock_{[] { return platform::MakeDateTime(2024, 3, 5, 9, 7, 3); }};
 };
 
 TEST_F(MdbConnectTest, OpensTheFileFound) {

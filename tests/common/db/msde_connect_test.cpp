@@ -12,6 +12,7 @@
 #include "platform/db/odbc_error.h"
 #include "platform/files/paths.h"
 #include "support/err_log.h"
+#include "support/executable_name.h"
 #include "support/loopback_ports.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
@@ -31,13 +32,9 @@ class MsdeConnectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetState();
-    platform::OverrideExeName("Kelvar");
     testing::RemoveErrLog(platform::ProgramFolder());
   }
-  void TearDown() override {
-    platform::OverrideExeName("");
-    std::filesystem::remove(CredentialsFile());
-  }
+  void TearDown() override { std::filesystem::remove(CredentialsFile()); }
 
   // A fresh local database holding `member` and the store variables given as
   // (code, SQL literal); CnMdb open on it.
@@ -55,6 +52,7 @@ class MsdeConnectTest : public ::testing::Test {
 
   testing::OdbcIni odbc_;
   testing::TempDir dir_;
+  testing::ExecutableName exe_name_{"Kelvar"};
 };
 
 TEST_F(MsdeConnectTest, GroupCodeFromMemberNumberThenStoreVariables) {

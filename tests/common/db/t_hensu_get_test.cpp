@@ -6,6 +6,7 @@
 #include "common/state/state.h"
 #include "platform/files/paths.h"
 #include "support/err_log.h"
+#include "support/executable_name.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
 
@@ -18,19 +19,18 @@ class THensuGetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetState();
-    platform::OverrideExeName("Kelvar");
     testing::RemoveErrLog(platform::ProgramFolder());
     testing::CreateLocalDatabase(testing::LocalDatabaseFile());
     State().KaiinNo = "0000012345";
   }
-  void TearDown() override { platform::OverrideExeName(""); }
-
   void OpenLocal() {
     State().CnMdb.Open(
         "Provider=Microsoft.JET.OLEDB.4.0;Data Source=c:/front/Borkel.mdb;"
         "Persist Security Info=False;");
     State().CnMdb.SetCursorLocation(platform::db::adUseClient);
   }
+
+  testing::ExecutableName exe_name_{"Kelvar"};
 };
 
 TEST_F(THensuGetTest, ReadsTheShopsOwnValue) {

@@ -8,7 +8,9 @@
 #include "common/state/state.h"
 #include "platform/files/paths.h"
 #include "platform/text/clock.h"
+#include "support/executable_name.h"
 #include "support/odbc_fixture.h"
+#include "support/pinned_clock.h"
 #include "support/program_folder.h"
 #include "support/temp_dir.h"
 
@@ -26,19 +28,13 @@ const std::string kDateCp932 =
 
 class HaishinLogOutTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::OverrideExeName("BrontalPro");
-    platform::SetClock([] { return platform::MakeDateTime(2024, 3, 5, 9, 7, 3); });
-    ResetState();
-  }
-  void TearDown() override {
-    platform::OverrideExeName("");
-    platform::ResetClock();
-    ResetState();
-  }
+  void SetUp() override { ResetState(); }
+  void TearDown() override { ResetState(); }
   fs::path Log() const { return folder_ / "Haishin.log"; }
 
   testing::ProgramFolder folder_;
+  testing::ExecutableName exe_name_{"BrontalPro"};
+  testing::PinnedClock clock_{[] { return platform::MakeDateTime(2024, 3, 5, 9, 7, 3); }};
 };
 
 TEST_F(HaishinLogOutTest, WritesTheErrorLogLayoutToItsOwnFile) {

@@ -13,8 +13,10 @@
 #include "platform/text/clock.h"
 #include "support/central_tables.h"
 #include "support/elf_fixture.h"
+#include "support/executable_name.h"
 #include "support/file_modes.h"
 #include "support/odbc_fixture.h"
+#include "support/pinned_clock.h"
 #include "support/program_folder.h"
 #include "support/tds_server.h"
 #include "support/temp_dir.h"
@@ -34,22 +36,16 @@ const std::string kDateCp932 =
 
 class LogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::OverrideExeName("Kelvar");
-    platform::SetClock([] { return platform::MakeDateTime(2024, 3, 5, 9, 7, 3); });
-    ResetState();
-  }
-  void TearDown() override {
-    platform::OverrideExeName("");
-    platform::ResetClock();
-    ResetState();
-  }
+  void SetUp() override { ResetState(); }
+  void TearDown() override { ResetState(); }
   void InstallStampedProgram(const std::string& name) {
     fs::copy_file(VARNEL_BIN_DIR "/version_stamped", folder_ / name);
   }
   fs::path Log() const { return folder_ / "err.log"; }
 
   testing::ProgramFolder folder_;
+  testing::ExecutableName exe_name_{"Kelvar"};
+  testing::PinnedClock clock_{[] { return platform::MakeDateTime(2024, 3, 5, 9, 7, 3); }};
 };
 
 TEST_F(LogTest, WritesTheStampedLineInTheCodePageWithCrLf) {

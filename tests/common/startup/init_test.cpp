@@ -8,6 +8,7 @@
 #include "platform/files/paths.h"
 #include "platform/network/ras_dial.h"
 #include "support/err_log.h"
+#include "support/executable_name.h"
 #include "support/loopback_ports.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
@@ -23,16 +24,12 @@ class InitTest : public ::testing::Test {
  public:
   void SetUp() override {
     ResetState();
-    platform::OverrideExeName("Kelvar");
     folder_ = platform::ProgramFolder();
     testing::RemoveErrLog(folder_);
     std::filesystem::remove(folder_ + "/BrontalPro.ini");
     std::filesystem::remove(testing::LocalDatabaseFile());
   }
-  void TearDown() override {
-    platform::OverrideExeName("");
-    platform::SetRasDialFactory(nullptr);
-  }
+  void TearDown() override { platform::SetRasDialFactory(nullptr); }
 
   // The local database with member 12345, store variables and 00004 naming
   // `server` (an SQL literal).
@@ -56,6 +53,7 @@ class InitTest : public ::testing::Test {
   std::string folder_;
   testing::OdbcIni odbc_;
   testing::TempDir dir_;
+  testing::ExecutableName exe_name_{"Kelvar"};
 };
 
 TEST_F(InitTest, SuccessFillsTheStateAndClosesTheLocalDatabase) {

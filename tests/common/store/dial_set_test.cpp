@@ -10,7 +10,9 @@
 #include "platform/text/clock.h"
 #include "platform/windows/message_pump.h"
 #include "support/err_log.h"
+#include "support/executable_name.h"
 #include "support/fake_ras_dial.h"
+#include "support/pinned_clock.h"
 #include "support/raised_error.h"
 #include "support/store_fixture.h"
 
@@ -35,7 +37,6 @@ class DialSetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetState();
-    platform::OverrideExeName("Kelvar");
     testing::RemoveErrLog(platform::ProgramFolder());
     auto component = std::make_unique<FakeRasDial>();
     dial_ = component.get();
@@ -52,8 +53,6 @@ class DialSetTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::SetMessagePump(nullptr);
-    platform::ResetClock();
-    platform::OverrideExeName("");
     ResetState();
   }
   static std::vector<std::string> Log() {
@@ -64,6 +63,8 @@ class DialSetTest : public ::testing::Test {
   FakeWindow window_;
   bool ticking_ = true;
   int rounds_ = 0;
+  testing::ExecutableName exe_name_{"Kelvar"};
+  testing::PinnedClock clock_;
 };
 
 TEST_F(DialSetTest, NoDialWithoutDialUpOrWithAConnectionStanding) {

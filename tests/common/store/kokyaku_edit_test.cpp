@@ -12,6 +12,7 @@
 #include "platform/windows/message_pump.h"
 #include "support/customer_master.h"
 #include "support/err_log.h"
+#include "support/executable_name.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
 
@@ -30,7 +31,6 @@ class KokyakuEditTest : public ::testing::Test {
   void SetUp() override {
     ResetState();
     platform::SetMessagePump(nullptr);
-    platform::OverrideExeName("Kelvar");
     testing::RemoveErrLog(platform::ProgramFolder());
     fs::remove(file_);
     fs::create_directories(file_.parent_path());
@@ -38,7 +38,6 @@ class KokyakuEditTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::SetMessagePump(nullptr);
-    platform::OverrideExeName("");
     fs::remove(file_);
   }
 
@@ -92,6 +91,7 @@ class KokyakuEditTest : public ::testing::Test {
   }
 
   fs::path file_ = testing::LocalDatabaseFile();
+  testing::ExecutableName exe_name_{"Kelvar"};
 };
 
 TEST_F(KokyakuEditTest, MasksOnlyTheColumnsThatHoldAValue) {

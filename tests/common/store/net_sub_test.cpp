@@ -11,6 +11,7 @@
 #include "platform/network/iphlpapi.h"
 #include "platform/runtime/error.h"
 #include "support/err_log.h"
+#include "support/executable_name.h"
 #include "support/network_namespace.h"
 #include "support/raised_error.h"
 #include "support/store_fixture.h"
@@ -25,15 +26,11 @@ class NetSubTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetState();
-    platform::OverrideExeName("Kelvar");
     testing::RemoveErrLog(platform::ProgramFolder());
     State().MacAddress = "earlier";
     State().IpAddress = "earlier";
   }
-  void TearDown() override {
-    platform::SetAdapterLister(nullptr);
-    platform::OverrideExeName("");
-  }
+  void TearDown() override { platform::SetAdapterLister(nullptr); }
   static void Fake(std::vector<IpAdapterInfo> adapters, unsigned long code = 0) {
     platform::SetAdapterLister([=](std::vector<IpAdapterInfo>& list) {
       list = adapters;
@@ -43,6 +40,8 @@ class NetSubTest : public ::testing::Test {
   static std::vector<std::string> Log() {
     return testing::ErrLogMessages(platform::ProgramFolder());
   }
+
+  testing::ExecutableName exe_name_{"Kelvar"};
 };
 
 TEST(HexAddressGetTest, TwoUpperCaseDigitsPerByte) {

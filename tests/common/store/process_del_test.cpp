@@ -9,6 +9,7 @@
 #include "common/state/state.h"
 #include "platform/files/paths.h"
 #include "support/err_log.h"
+#include "support/executable_name.h"
 #include "support/store_fixture.h"
 #include "window_programs.h"
 
@@ -23,14 +24,14 @@ class ProcessDelTest : public testing::WindowProgramsTest {
   void SetUp() override {
     WindowProgramsTest::SetUp();
     ResetState();
-    platform::OverrideExeName("Kelvar");
     testing::RemoveErrLog(platform::ProgramFolder());
   }
   void TearDown() override {
     EXPECT_TRUE(testing::ErrLogMessages(platform::ProgramFolder()).empty());
-    platform::OverrideExeName("");
     WindowProgramsTest::TearDown();
   }
+
+  testing::ExecutableName exe_name_{"Kelvar"};
 };
 
 TEST_F(ProcessDelTest, AsksTheWindowWithTheTitleToClose) {

@@ -16,7 +16,6 @@ void UploadTest::SetUp() {
   ::setenv("VARNEL_DRIVE_ROOT", drives_.str().c_str(), 1);
   previous_folder_ = platform::ProgramFolder();
   platform::OverrideProgramFolder(program_.str());
-  platform::OverrideExeName("BrontalPro");
   ResetState();
   CommonState& st = varnel::State();
   st.KaiinNo = kKaiinNo;
@@ -30,7 +29,6 @@ void UploadTest::SetUp() {
 void UploadTest::TearDown() {
   ::setenv("VARNEL_DRIVE_ROOT", previous_root_.c_str(), 1);
   platform::OverrideProgramFolder(previous_folder_);
-  platform::OverrideExeName("");
   ResetState();
 }
 

@@ -11,6 +11,7 @@
 
 #include "common/state/state.h"
 #include "ftp/drovik.h"
+#include "support/executable_name.h"
 #include "support/ftp_test_servers.h"
 #include "support/loopback_ports.h"
 #include "support/odbc_fixture.h"
@@ -49,6 +50,7 @@ class UploadTest : public ::testing::Test {
  private:
   TempDir drives_, program_;
   std::string previous_root_, previous_folder_;
+  ExecutableName exe_name_{"BrontalPro"};
 };
 
 }  // namespace varnel::testing

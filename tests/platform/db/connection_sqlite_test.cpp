@@ -211,10 +211,10 @@ TEST(LocalDatabaseFileTest, JetFilesOpenReadOnly) {
   }
 }
 
-// A shop PC loses power: SQLite files are written with synchronous=FULL (2)
+// A shop PC loses power: SQLite files are written with synchronous=EXTRA (3)
 // in their rollback-journal mode, unless a data source names its own
 // SyncPragma. The driver's setting is read back on the connection.
-TEST(LocalDatabaseFileTest, FilesAreSyncedInFullUnlessTheDataSourceSaysOtherwise) {
+TEST(LocalDatabaseFileTest, FilesAreSyncedWithTheirFolderUnlessTheDataSourceSaysOtherwise) {
   varnel::testing::TempDir dir;
   const std::string file = (dir / "shop.sqlite").string();
   SqliteExec(file, "CREATE TABLE t (a INTEGER)");
@@ -226,8 +226,8 @@ TEST(LocalDatabaseFileTest, FilesAreSyncedInFullUnlessTheDataSourceSaysOtherwise
     std::string text;
     const char* synchronous;
   } cases[] = {
-      {"local file", "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + file + ";", "2"},
-      {"data source", "Provider=SQLOLEDB;Network Address=shop-sv;Initial Catalog=borkelSQL;", "2"},
+      {"local file", "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + file + ";", "3"},
+      {"data source", "Provider=SQLOLEDB;Network Address=shop-sv;Initial Catalog=borkelSQL;", "3"},
       {"data source with its own setting",
        "Provider=SQLOLEDB;Network Address=shop-sv-own;Initial Catalog=borkelSQL;", "0"},
   };

@@ -1,4 +1,4 @@
-#include "platform/runtime/decimal.h"
+#include "platform/text/decimal.h"
 
 #include <gtest/gtest.h>
 

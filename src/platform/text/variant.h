@@ -10,9 +10,9 @@
 #include <utility>
 #include <variant>
 
-#include "platform/runtime/decimal.h"
 #include "platform/text/clock.h"
 #include "platform/text/currency.h"
+#include "platform/text/decimal.h"
 
 namespace varnel::platform {
 

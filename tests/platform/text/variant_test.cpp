@@ -1,4 +1,4 @@
-#include "platform/runtime/variant.h"
+#include "platform/text/variant.h"
 
 #include <gtest/gtest.h>
 
