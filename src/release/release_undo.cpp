@@ -1,6 +1,5 @@
 #include "release/release_undo.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -26,6 +25,7 @@ using platform::db::ExactRows;
 using platform::db::ExactValue;
 
 std::string Rows(long n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
+long Count(const ExactRows& rows) { return static_cast<long>(rows.rows.size()); }
 
 // The connection the entry's rows came from, opened afresh.
 void OpenEntryConnection(const JournalConnection& where, Connection& connection) {
@@ -42,21 +42,31 @@ void OpenEntryConnection(const JournalConnection& where, Connection& connection)
   connection.SetCursorLocation(platform::db::adUseClient);
 }
 
-// Every row recorded is still in the table (each matched once).
-bool AllStillThere(const ExactRows& recorded, const ExactRows& now) {
-  std::vector<std::string> recorded_names, now_names;
-  for (const ColumnInfo& c : recorded.columns) recorded_names.push_back(c.name);
-  for (const ColumnInfo& c : now.columns) now_names.push_back(c.name);
-  if (recorded_names != now_names) return false;
-  std::vector<bool> used(now.rows.size(), false);
-  for (const std::vector<ExactValue>& row : recorded.rows) {
+bool SameColumnNames(const ExactRows& a, const ExactRows& b) {
+  if (a.columns.size() != b.columns.size()) return false;
+  for (std::size_t i = 0; i < a.columns.size(); ++i) {
+    if (a.columns[i].name != b.columns[i].name) return false;
+  }
+  return true;
+}
+
+// Every row of `some` is in `all`, each matched by a row of its own.
+bool Contains(const ExactRows& all, const ExactRows& some) {
+  if (!SameColumnNames(all, some)) return false;
+  std::vector<bool> used(all.rows.size(), false);
+  for (const std::vector<ExactValue>& row : some.rows) {
     bool found = false;
-    for (std::size_t i = 0; i < now.rows.size() && !found; ++i) {
-      if (!used[i] && now.rows[i] == row) used[i] = found = true;
+    for (std::size_t i = 0; i < all.rows.size() && !found; ++i) {
+      if (!used[i] && all.rows[i] == row) used[i] = found = true;
     }
     if (!found) return false;
   }
   return true;
+}
+
+// The same rows, in any order.
+bool SameRows(const ExactRows& a, const ExactRows& b) {
+  return a.rows.size() == b.rows.size() && Contains(a, b);
 }
 
 // Column names as the database gave them, in brackets; a name that would
@@ -88,10 +98,263 @@ std::string TablesText(const std::vector<UndoTable>& tables, long UndoTable::*co
   return text;
 }
 
-UndoResult Finish(UndoResult result, UndoOutcome outcome, std::string message) {
-  result.outcome = outcome;
-  result.message = std::move(message);
+template <class Answer>
+Answer Finish(Answer answer, UndoOutcome outcome, std::string message) {
+  answer.outcome = outcome;
+  answer.message = std::move(message);
+  return answer;
+}
+
+template <class Answer>
+Answer Failed(Answer answer, const std::string& description, const std::string& sql) {
+  LogError("ReleaseUndo", description + sql);
+  return Finish(std::move(answer), UndoOutcome::Failed,
+                "Undo failed, nothing was changed: " + description);
+}
+
+// The counts of a plan per table; rows go back and go first only when it
+// is `going_ahead`.
+std::vector<UndoTable> Counts(const UndoPlan& plan, bool going_ahead) {
+  std::vector<UndoTable> tables;
+  for (const UndoPlanTable& p : plan.tables) {
+    UndoTable& t = tables.emplace_back();
+    t.table = p.table;
+    t.day = p.day;
+    t.journaled = Count(p.back);
+    t.present = Count(p.present);
+    t.still_there = p.still_there;
+    if (!going_ahead || p.still_there) continue;
+    t.inserted = t.journaled;
+    if (plan.replace) t.removed = t.present;
+  }
+  return tables;
+}
+
+// A plan's answer as an undo reports it, nothing done.
+UndoResult ResultOf(const UndoPlan& plan) {
+  UndoResult result;
+  result.outcome = plan.outcome;
+  result.message = plan.message;
+  result.entry = plan.entry;
+  result.undo_entry = plan.undone_by;
+  result.connection = plan.connection;
+  result.tables = Counts(plan, plan.outcome == UndoOutcome::Ready);
   return result;
+}
+
+// The journal's side of a plan: why entry `id` cannot be undone, or Ready
+// with the tables whose rows may go back, the tables themselves not read yet.
+// `journal` is opened when there is one.
+UndoPlan PlanFromJournal(long long id, bool replace, std::unique_ptr<ReleaseJournal>& journal) {
+  UndoPlan plan;
+  plan.entry = id;
+  plan.replace = replace;
+  if (!std::filesystem::exists(ReleaseJournalPath())) {
+    return Finish(std::move(plan), UndoOutcome::NotFound,
+                  "There is no release journal: no release has deleted rows here.");
+  }
+  std::optional<JournalEntry> entry;
+  try {
+    journal = std::make_unique<ReleaseJournal>();
+    entry = journal->Load(id);
+  } catch (...) {
+    return Failed(std::move(plan), platform::CaughtError().Description(), "");
+  }
+  if (!entry) {
+    return Finish(std::move(plan), UndoOutcome::NotFound,
+                  "No entry " + std::to_string(id) + " in the release journal.");
+  }
+  plan.connection = entry->connection;
+  if (entry->kind == kUndoEntry) {
+    return Finish(std::move(plan), UndoOutcome::NotUndoable,
+                  "Entry " + std::to_string(id) + " is an undo; it cannot be undone.");
+  }
+  if (entry->undone_by != 0) {
+    plan.undone_by = entry->undone_by;
+    return Finish(std::move(plan), UndoOutcome::AlreadyUndone,
+                  "Entry " + std::to_string(id) + " was already undone by entry " +
+                      std::to_string(entry->undone_by) + ".");
+  }
+  // The parts whose delete ran or may have run.
+  for (JournalPart& part : entry->parts) {
+    if (part.state != kDeleted && part.state != kJournaled) continue;
+    if (part.rows.rows.empty()) continue;  // the rows were gone before the delete
+    if (!IsFloatTable(part.table) || !IsDayText(part.day)) {
+      plan.tables.clear();
+      return Failed(std::move(plan),
+                    "記録された表または日付が不正です: " + part.table + " " + part.day, "");
+    }
+    UndoPlanTable& t = plan.tables.emplace_back();
+    t.table = part.table;
+    t.day = part.day;
+    t.part = part.id;
+    t.state = part.state;
+    t.back = std::move(part.rows);
+  }
+  if (plan.tables.empty()) {
+    return Finish(std::move(plan), UndoOutcome::NothingToUndo,
+                  "Nothing to undo: entry " + std::to_string(id) + " deleted no rows.");
+  }
+  plan.outcome = UndoOutcome::Ready;
+  return plan;
+}
+
+// The tables' side: the rows of each day there now, read on `connection`
+// inside the caller's transaction.
+void ReadTables(UndoPlan& plan, Connection& connection, std::string& sql) {
+  for (UndoPlanTable& t : plan.tables) {
+    sql = FloatRowsQuery(t.table, t.day);
+    t.present = connection.ExecuteExact(sql);
+    // Unconfirmed: the release may have stopped before its delete.
+    t.still_there = t.state == kJournaled && Contains(t.present, t.back);
+  }
+  sql.clear();
+}
+
+// What the rows read make of the plan: nothing to undo, refused, or ready.
+void Decide(UndoPlan& plan) {
+  const std::string id = std::to_string(plan.entry);
+  std::string conflicts;
+  bool any_back = false;
+  for (const UndoPlanTable& t : plan.tables) {
+    if (!t.still_there) any_back = true;
+    if (t.still_there || t.present.rows.empty()) continue;
+    conflicts += (conflicts.empty() ? "" : ", ") + t.table + " already holds " +
+                 Rows(Count(t.present)) + " of " + t.day;
+  }
+  if (!any_back) {
+    plan.outcome = UndoOutcome::NothingToUndo;
+    plan.message = "Nothing to undo: the rows of entry " + id +
+                   " are still in their tables (the release stopped before its delete).";
+    return;
+  }
+  if (!conflicts.empty() && !plan.replace) {
+    plan.outcome = UndoOutcome::Refused;
+    plan.message = "Refused: " + conflicts +
+                   " (the float was registered again); undoing would double it. Nothing was "
+                   "changed.";
+    return;
+  }
+  plan.outcome = UndoOutcome::Ready;
+  const std::vector<UndoTable> counts = Counts(plan, true);
+  plan.message = "Entry " + id + ": " + TablesText(counts, &UndoTable::inserted) + " go back on " +
+                 ConnectionText(plan.connection) + ".";
+  if (!conflicts.empty()) {
+    plan.message += " First the rows there now are removed (journaled): " +
+                    TablesText(counts, &UndoTable::removed) + ".";
+  }
+}
+
+bool SameConnection(const JournalConnection& a, const JournalConnection& b) {
+  return a.kind == b.kind && a.address == b.address && a.catalog == b.catalog;
+}
+
+// What changed between the plan that was confirmed and the journal and the
+// tables now; empty when the same entry's rows go back and the same rows are
+// in the way.
+std::string ChangesSince(const UndoPlan& confirmed, const UndoPlan& now) {
+  bool same_entry = SameConnection(confirmed.connection, now.connection) &&
+                    confirmed.tables.size() == now.tables.size();
+  for (std::size_t i = 0; same_entry && i < now.tables.size(); ++i) {
+    const UndoPlanTable& then = confirmed.tables[i];
+    const UndoPlanTable& t = now.tables[i];
+    same_entry = then.table == t.table && then.day == t.day && then.part == t.part &&
+                 then.state == t.state && SameRows(then.back, t.back);
+  }
+  if (!same_entry) {
+    return "entry " + std::to_string(now.entry) +
+           " of the release journal is not as it was when the undo was planned";
+  }
+  std::string changes;
+  for (std::size_t i = 0; i < now.tables.size(); ++i) {
+    const UndoPlanTable& then = confirmed.tables[i];
+    const UndoPlanTable& t = now.tables[i];
+    if (SameRows(then.present, t.present)) continue;
+    if (!changes.empty()) changes += ", ";
+    if (Count(then.present) != Count(t.present)) {
+      changes += t.table + " now holds " + Rows(Count(t.present)) + " of " + t.day + ", not " +
+                 std::to_string(Count(then.present)) + " as when the undo was planned";
+    } else {
+      changes += t.table + " now holds other rows of " + t.day + " than when the undo was planned";
+    }
+  }
+  return changes;
+}
+
+UndoResult ChangedSincePlan(const UndoPlan& now, const std::string& changes) {
+  UndoResult result = ResultOf(now);
+  result.tables = Counts(now, false);
+  result.changed_since_plan = true;
+  return Finish(std::move(result), UndoOutcome::Refused,
+                "Refused: " + changes +
+                    ". Nothing was changed. Run the undo again to see what it would do now.");
+}
+
+// The undo's own entry: the rows it put back, with the statement.
+JournalEntry UndoEntry(const UndoPlan& plan) {
+  JournalEntry undo = NewJournalEntry(kUndoEntry, plan.connection, plan.entry);
+  for (const UndoPlanTable& t : plan.tables) {
+    if (t.still_there) continue;
+    JournalPart& done = undo.parts.emplace_back();
+    done.table = t.table;
+    done.day = t.day;
+    done.statement = InsertStatement(t.table, t.back.columns);
+    done.state = std::string(kInserted);
+    done.rows = t.back;
+  }
+  return undo;
+}
+
+void MarkPlanPart(ReleaseJournal& journal, const UndoPlanTable& t, std::string_view state) {
+  JournalPart part;
+  part.id = t.part;
+  MarkPart(journal, part, state);
+}
+
+// Inside the transaction of an apply whose plan still holds: the rows in the
+// way go first, journaled in `replaced`, then the entry's rows go back.
+void PutBack(const UndoPlan& plan, ReleaseJournal& journal, Connection& connection,
+             JournalEntry& replaced, std::vector<JournalPart>& removals, std::string& sql) {
+  for (const UndoPlanTable& t : plan.tables) {
+    if (t.still_there || !plan.replace || t.present.rows.empty()) continue;
+    sql = FloatDelete(t.table, t.day);
+    removals.push_back(
+        RecordThenDelete(journal, replaced, connection, t.table, t.day, t.present, sql));
+  }
+  for (const UndoPlanTable& t : plan.tables) {
+    if (t.still_there) continue;
+    sql = InsertStatement(t.table, t.back.columns);
+    for (const std::vector<ExactValue>& row : t.back.rows) {
+      connection.ExecuteBound(sql, t.back.columns, row);
+    }
+  }
+}
+
+// The journal after the rows went back: the entry's unconfirmed parts, and
+// the undo itself as an entry.
+UndoResult RecordUndo(const UndoPlan& plan, ReleaseJournal& journal, UndoResult result) {
+  for (const UndoPlanTable& t : plan.tables) {
+    if (t.state == kJournaled) MarkPlanPart(journal, t, t.still_there ? kNotDeleted : kDeleted);
+  }
+  std::string message = "Entry " + std::to_string(plan.entry) +
+                        " undone: " + TablesText(result.tables, &UndoTable::inserted) +
+                        " put back on " + ConnectionText(plan.connection) + ".";
+  if (result.replace_entry != 0) {
+    message += " The rows there before were removed first, journaled as entry " +
+               std::to_string(result.replace_entry) + ".";
+  }
+  try {
+    JournalEntry undo = UndoEntry(plan);
+    journal.Record(undo);
+    result.undo_entry = undo.id;
+  } catch (...) {
+    // The rows are back; a second undo is still refused, as the rows of the
+    // day are there.
+    std::string why = platform::CaughtError().Description();
+    LogError("ReleaseUndo", "取り消しを記録できませんでした(" + why + ")");
+    message += " The undo could not be recorded in the journal: " + why;
+  }
+  return Finish(std::move(result), UndoOutcome::Restored, std::move(message));
 }
 
 }  // namespace
@@ -118,186 +381,80 @@ const char* UndoOutcomeName(UndoOutcome outcome) {
   return "failed";
 }
 
-UndoResult ReleaseUndo(long long id, UndoOptions options) {
+UndoPlan PlanReleaseUndo(long long id, UndoOptions options) {
   const OperationLock lock(kReleaseLock);
-  UndoResult result;
-  result.entry = id;
-  std::string sql;
-  auto failed = [&](const std::string& description) {
-    LogError("ReleaseUndo", description + sql);
-    return Finish(std::move(result), UndoOutcome::Failed,
-                  "Undo failed, nothing was changed: " + description);
-  };
-
-  if (!std::filesystem::exists(ReleaseJournalPath())) {
-    return Finish(std::move(result), UndoOutcome::NotFound,
-                  "There is no release journal: no release has deleted rows here.");
-  }
   std::unique_ptr<ReleaseJournal> journal;
-  std::optional<JournalEntry> entry;
+  UndoPlan plan = PlanFromJournal(id, options.replace, journal);
+  if (plan.outcome != UndoOutcome::Ready) return plan;
+  std::string sql;
   try {
-    journal = std::make_unique<ReleaseJournal>();
-    entry = journal->Load(id);
+    Connection connection;
+    OpenEntryConnection(plan.connection, connection);
+    // Read in a transaction that is rolled back: the plan changes nothing.
+    ServerTransaction transaction(connection);
+    ReadTables(plan, connection, sql);
   } catch (...) {
-    return failed(platform::CaughtError().Description());
+    return Failed(std::move(plan), platform::CaughtError().Description(), sql);
   }
-  if (!entry) {
-    return Finish(std::move(result), UndoOutcome::NotFound,
-                  "No entry " + std::to_string(id) + " in the release journal.");
-  }
-  result.connection = entry->connection;
-  if (entry->kind == kUndoEntry) {
-    return Finish(std::move(result), UndoOutcome::NotUndoable,
-                  "Entry " + std::to_string(id) + " is an undo; it cannot be undone.");
-  }
-  if (entry->undone_by != 0) {
-    result.undo_entry = entry->undone_by;
-    return Finish(std::move(result), UndoOutcome::AlreadyUndone,
-                  "Entry " + std::to_string(id) + " was already undone by entry " +
-                      std::to_string(entry->undone_by) + ".");
-  }
+  Decide(plan);
+  return plan;
+}
 
-  // The parts whose delete ran or may have run.
-  std::vector<JournalPart*> parts;
-  for (JournalPart& part : entry->parts) {
-    if (part.state != kDeleted && part.state != kJournaled) continue;
-    if (part.rows.rows.empty()) continue;  // the rows were gone before the delete
-    if (!IsFloatTable(part.table) || !IsDayText(part.day)) {
-      return failed("記録された表または日付が不正です: " + part.table + " " + part.day);
-    }
-    parts.push_back(&part);
+UndoResult ApplyReleaseUndo(const UndoPlan& confirmed) {
+  if (confirmed.outcome != UndoOutcome::Ready && confirmed.outcome != UndoOutcome::NothingToUndo) {
+    return ResultOf(confirmed);
   }
-  if (parts.empty()) {
-    return Finish(std::move(result), UndoOutcome::NothingToUndo,
-                  "Nothing to undo: entry " + std::to_string(id) + " deleted no rows.");
-  }
+  const OperationLock lock(kReleaseLock);
+  std::unique_ptr<ReleaseJournal> journal;
+  UndoPlan plan = PlanFromJournal(confirmed.entry, confirmed.replace, journal);
+  // Undone, pruned or unreadable since: say so as it is now.
+  if (plan.outcome != UndoOutcome::Ready) return ResultOf(plan);
 
   Connection connection;
-  JournalEntry replaced = NewJournalEntry(kReplaceEntry, entry->connection, id);
-  std::vector<JournalPart*> restore;
+  std::string sql;
+  UndoResult result;
+  JournalEntry replaced = NewJournalEntry(kReplaceEntry, plan.connection, plan.entry);
   std::vector<JournalPart> removals;
   bool committing = false;
   // Removals recorded before a failure were rolled back with it; after a
   // failed commit nobody knows, and they stay "journaled".
-  auto rolled_back = [&] {
-    if (committing) return;
-    for (const JournalPart& removal : removals) MarkPart(*journal, removal, kFailed);
+  auto failed = [&](const std::string& description) {
+    if (!committing) {
+      for (const JournalPart& removal : removals) MarkPart(*journal, removal, kFailed);
+    }
+    UndoResult answer = ResultOf(plan);
+    answer.tables = Counts(plan, false);
+    return Failed(std::move(answer), description, sql);
   };
   try {
-    OpenEntryConnection(entry->connection, connection);
+    OpenEntryConnection(plan.connection, connection);
     ServerTransaction transaction(connection);
-    std::vector<ExactRows> present;
-    for (JournalPart* part : parts) {
-      sql = FloatRowsQuery(part->table, part->day);
-      present.push_back(connection.ExecuteExact(sql));
-      UndoTable& t = result.tables.emplace_back();
-      t.table = part->table;
-      t.day = part->day;
-      t.journaled = static_cast<long>(part->rows.rows.size());
-      t.present = static_cast<long>(present.back().rows.size());
-      // Unconfirmed: the release may have stopped before its delete.
-      t.still_there = part->state == kJournaled && AllStillThere(part->rows, present.back());
-      if (!t.still_there) restore.push_back(part);
+    // Under the lock and in the transaction that changes them: the tables
+    // must still hold what the operator was shown.
+    ReadTables(plan, connection, sql);
+    Decide(plan);
+    const std::string changes = ChangesSince(confirmed, plan);
+    if (!changes.empty()) return ChangedSincePlan(plan, changes);
+    result = ResultOf(plan);
+    if (plan.outcome == UndoOutcome::NothingToUndo) {
+      for (const UndoPlanTable& t : plan.tables) MarkPlanPart(*journal, t, kNotDeleted);
+      return result;
     }
-    std::string conflicts;
-    for (const UndoTable& t : result.tables) {
-      if (t.still_there || t.present == 0) continue;
-      conflicts += (conflicts.empty() ? "" : ", ") + t.table + " already holds " + Rows(t.present) +
-                   " of " + t.day;
-    }
-
-    if (restore.empty()) {
-      if (!options.check_only) {
-        for (JournalPart* part : parts) MarkPart(*journal, *part, kNotDeleted);
-      }
-      return Finish(std::move(result), UndoOutcome::NothingToUndo,
-                    "Nothing to undo: the rows of entry " + std::to_string(id) +
-                        " are still in their tables (the release stopped before its delete).");
-    }
-    if (!conflicts.empty() && !options.replace) {
-      return Finish(std::move(result), UndoOutcome::Refused,
-                    "Refused: " + conflicts +
-                        " (the float was registered again); undoing would double it. Nothing "
-                        "was changed.");
-    }
-    for (UndoTable& t : result.tables) {
-      if (t.still_there) continue;
-      if (options.replace) t.removed = t.present;
-      t.inserted = t.journaled;
-    }
-    if (options.check_only) {
-      std::string message = "Entry " + std::to_string(id) + ": " +
-                            TablesText(result.tables, &UndoTable::inserted) + " go back on " +
-                            ConnectionText(entry->connection) + ".";
-      if (!conflicts.empty()) {
-        message += " First the rows there now are removed (journaled): " +
-                   TablesText(result.tables, &UndoTable::removed) + ".";
-      }
-      return Finish(std::move(result), UndoOutcome::Ready, std::move(message));
-    }
-
-    // The rows of the day that are there again go first, journaled.
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      const UndoTable& t = result.tables[i];
-      if (t.still_there || t.removed == 0) continue;
-      sql = FloatDelete(t.table, t.day);
-      removals.push_back(RecordThenDelete(*journal, replaced, connection, t.table, t.day,
-                                          std::move(present[i]), sql));
-    }
-    for (JournalPart* part : restore) {
-      sql = InsertStatement(part->table, part->rows.columns);
-      for (const std::vector<ExactValue>& row : part->rows.rows) {
-        connection.ExecuteBound(sql, part->rows.columns, row);
-      }
-    }
+    PutBack(plan, *journal, connection, replaced, removals, sql);
     committing = true;
     transaction.Commit();
     result.replace_entry = replaced.id;
     for (const JournalPart& removal : removals) MarkPart(*journal, removal, kDeleted);
   } catch (const JournalUnwritable& failure) {
-    rolled_back();
     return failed("削除前の記録を書き込めないため、取り消しを中止しました(" + failure.reason + ")");
   } catch (...) {
-    rolled_back();
     return failed(platform::CaughtError().Description());
   }
+  return RecordUndo(plan, *journal, std::move(result));
+}
 
-  // The undo's own entry: the rows it put back, with the statement.
-  JournalEntry undo = NewJournalEntry(kUndoEntry, entry->connection, id);
-  for (JournalPart* part : restore) {
-    JournalPart& done = undo.parts.emplace_back();
-    done.table = part->table;
-    done.day = part->day;
-    done.statement = InsertStatement(part->table, part->rows.columns);
-    done.state = std::string(kInserted);
-    done.rows = part->rows;
-  }
-  for (JournalPart* part : parts) {
-    if (part->state == kJournaled) {
-      MarkPart(*journal, *part,
-               std::find(restore.begin(), restore.end(), part) != restore.end() ? kDeleted
-                                                                                : kNotDeleted);
-    }
-  }
-  std::string message = "Entry " + std::to_string(id) +
-                        " undone: " + TablesText(result.tables, &UndoTable::inserted) +
-                        " put back on " + ConnectionText(entry->connection) + ".";
-  if (result.replace_entry != 0) {
-    message += " The rows there before were removed first, journaled as entry " +
-               std::to_string(result.replace_entry) + ".";
-  }
-  try {
-    journal->Record(undo);
-    result.undo_entry = undo.id;
-  } catch (...) {
-    // The rows are back; a second undo is still refused, as the rows of the
-    // day are there.
-    std::string why = platform::CaughtError().Description();
-    sql.clear();
-    LogError("ReleaseUndo", "取り消しを記録できませんでした(" + why + ")");
-    message += " The undo could not be recorded in the journal: " + why;
-  }
-  return Finish(std::move(result), UndoOutcome::Restored, std::move(message));
+UndoResult ReleaseUndo(long long id, UndoOptions options) {
+  return ApplyReleaseUndo(PlanReleaseUndo(id, options));
 }
 
 }  // namespace varnel

@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -13,6 +12,7 @@
 #include "varnel/session.h"
 #include "varnel/terminal.h"
 #include "varnel/verb.h"
+#include "varnel/verb_table.h"
 
 namespace varnel::cli {
 namespace {
@@ -83,25 +83,29 @@ int Main(int argc, char** argv) {
     return name + ": " + e.what() + "\n\n" + asked->help(asked == top ? "" : "varnel") + "\n";
   });
 
-  struct Flags {
+  // Each verb of the table with the flags the command line gives it.
+  struct Command {
+    const VerbEntry* entry = nullptr;
+    std::unique_ptr<Verb> verb;
     bool json = false;
     bool yes = false;
   };
-  std::map<const CLI::App*, std::pair<Verb*, Flags>> verbs;
-  for (const auto& verb : Verbs()) {
-    CLI::App* command = app.add_subcommand(verb->Name(), verb->Summary());
-    formatter->descriptions[command] = verb->Description();
-    command->group("Verbs");
-    command->footer(kExitStatus);
-    command->set_help_flag("-h,--help", "Print this help and exit");
-    auto& entry = verbs[command];  // map nodes stay where they are
-    entry.first = verb.get();
-    Flags& flags = entry.second;
-    command->add_flag("--json", flags.json, "Print one JSON object: result, values, log lines");
-    if (verb->Confirms()) {
-      command->add_flag("-y,--yes", flags.yes, "Do not ask (needed without a terminal)");
+  std::map<const CLI::App*, Command> commands;
+  for (const VerbEntry& entry : VerbTable()) {
+    std::unique_ptr<Verb> verb = entry.make();
+    CLI::App* sub = app.add_subcommand(entry.name, verb->Summary());
+    formatter->descriptions[sub] = verb->Description();
+    sub->group("Verbs");
+    sub->footer(kExitStatus);
+    sub->set_help_flag("-h,--help", "Print this help and exit");
+    Command& command = commands[sub];  // map nodes stay where they are
+    sub->add_flag("--json", command.json, "Print one JSON object: result, values, log lines");
+    if (entry.flags & kConfirms) {
+      sub->add_flag("-y,--yes", command.yes, "Do not ask (needed without a terminal)");
     }
-    verb->AddArguments(*command);
+    verb->AddArguments(*sub);
+    command.entry = &entry;
+    command.verb = std::move(verb);
   }
 
   app.footer(std::string(kExitStatus) +
@@ -109,13 +113,7 @@ int Main(int argc, char** argv) {
 
   // A first word that is no option and no verb: say so, rather than that a
   // verb is missing.
-  const auto is_verb = [](const char* word) {
-    for (const auto& verb : Verbs()) {
-      if (std::strcmp(verb->Name(), word) == 0) return true;
-    }
-    return false;
-  };
-  if (argc > 1 && argv[1][0] != '-' && !is_verb(argv[1])) {
+  if (argc > 1 && argv[1][0] != '-' && FindVerb(argv[1]) == nullptr) {
     std::cerr << "varnel: unknown verb '" << argv[1] << "'\n\n" << app.help() << "\n";
     return static_cast<int>(Exit::kUsage);
   }
@@ -130,14 +128,15 @@ int Main(int argc, char** argv) {
     return static_cast<int>(Exit::kUsage);
   }
 
-  const CLI::App* command = Selected(&app);
-  auto& [verb, flags] = verbs.at(command);
-  Session session(verb->Name(), flags.json, flags.yes);
-  if (verb->Confirms() && !flags.yes && !StdinIsTerminal()) {
-    return session.Refuse(std::string("refusing to ") + verb->Name() +
+  Command& command = commands.at(Selected(&app));
+  const VerbEntry& entry = *command.entry;
+  Session session(entry.name, command.json, command.yes);
+  if ((entry.flags & kConfirms) && !command.yes && !StdinIsTerminal()) {
+    return session.Refuse(std::string("refusing to ") + entry.name +
                           " without a terminal to confirm on: give --yes");
   }
-  return session.Finish(verb->Run(session));
+  if (!session.Prepare(entry.needs)) return session.Finish(Exit::kFailure);
+  return session.Finish(command.verb->Run(session));
 }
 
 }  // namespace varnel::cli

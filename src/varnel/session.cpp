@@ -56,16 +56,17 @@ void Session::OnProgress(const Progress& p) {
   if (view_) view_->Show(p);
 }
 
-bool Session::StartUp() {
-  if (!started_) started_ = Init() == 0;
-  return *started_;
-}
-
-bool Session::RequireStartUp() {
-  if (StartUp()) return true;
-  Note("the start-up failed (see the err.log lines above); " + verb_ +
-       " needs the shop's settings");
-  return false;
+bool Session::Prepare(Needs needs) {
+  if (needs == Needs::kNothing) return true;
+  // A gentle start-up's failure is for the verb to meet: its lines are shown.
+  if (Init() != 0 && needs != Needs::kStartUpGently) {
+    Note("the start-up failed (see the err.log lines above); " + verb_ +
+         " needs the shop's settings");
+    return false;
+  }
+  if (needs != Needs::kLogin && needs != Needs::kLoginGently) return true;
+  logged_in_ = CentralLogin();
+  return logged_in_ || needs == Needs::kLoginGently;
 }
 
 bool Session::CentralLogin() {

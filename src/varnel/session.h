@@ -14,6 +14,7 @@
 #include "varnel/progress_view.h"
 #include "varnel/terminal.h"
 #include "varnel/verb.h"
+#include "varnel/verb_table.h"
 
 namespace varnel::cli {
 
@@ -32,14 +33,13 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // The start-up (Init). False when it reported failure; its lines are shown.
-  bool StartUp();
-  // The start-up for a verb that cannot work without it: on failure a note
-  // says so.
-  bool RequireStartUp();
-  // The central login (LoginCheck), which fills the FTP and central
-  // credentials. False (with a note) when it failed.
-  bool CentralLogin();
+  // Provides what the verb needs before it runs: the start-up (Init) and
+  // the central login (LoginCheck, which fills the FTP and central
+  // credentials), as far as `needs` asks. False, with a note, when a step the
+  // verb cannot do without failed; the err.log lines are shown as they come.
+  bool Prepare(Needs needs);
+  // The central login succeeded (for a verb that goes on without it).
+  bool logged_in() const { return logged_in_; }
   const std::string& server() const { return server_; }
   const std::string& database() const { return database_; }
 
@@ -75,6 +75,7 @@ class Session {
 
  private:
   void OnProgress(const Progress& progress);
+  bool CentralLogin();
 
   std::string verb_;
   bool json_;
@@ -91,7 +92,7 @@ class Session {
   std::vector<std::pair<std::string, std::vector<std::string>>> text_;
   std::vector<FileBytes> archived_, sent_;
   std::int64_t rows_done_ = 0;
-  std::optional<bool> started_;
+  bool logged_in_ = false;
   std::string server_, database_;
 };
 

@@ -459,15 +459,21 @@ TEST_P(ReleaseJournalTest, UndoRefusesWhenTheDayIsRegisteredAgainUnlessReplaceIs
                       " NULL, NULL, 2);");
   const Table float_again = Float(), dispenser_after = Dispenser();
 
-  for (bool check_only : {false, true}) {
-    UndoResult refused = ReleaseUndo(release, {.replace = false, .check_only = check_only});
-    EXPECT_EQ(refused.outcome, UndoOutcome::Refused) << refused.message;
-    EXPECT_NE(refused.message.find("元金管理テーブル already holds 1 row of 2024/05/01"),
-              std::string::npos)
-        << refused.message;
+  UndoPlan refused_plan = PlanReleaseUndo(release);
+  EXPECT_EQ(refused_plan.outcome, UndoOutcome::Refused) << refused_plan.message;
+  UndoResult refused = ReleaseUndo(release);
+  EXPECT_EQ(refused.outcome, UndoOutcome::Refused) << refused.message;
+  EXPECT_FALSE(refused.changed_since_plan);
+  for (const std::string& message : {refused_plan.message, refused.message}) {
+    EXPECT_NE(message.find("元金管理テーブル already holds 1 row of 2024/05/01"), std::string::npos)
+        << message;
   }
-  UndoResult ready = ReleaseUndo(release, {.replace = true, .check_only = true});
+  UndoPlan ready = PlanReleaseUndo(release, {.replace = true});
   EXPECT_EQ(ready.outcome, UndoOutcome::Ready) << ready.message;
+  ASSERT_EQ(ready.tables.size(), 2u);
+  EXPECT_EQ(ready.tables[0].back.rows.size(), 2u);
+  EXPECT_EQ(ready.tables[0].present.rows.size(), 1u);
+  EXPECT_EQ(ready.tables[1].present.rows.size(), 0u);
   EXPECT_EQ(Float(), float_again);
   EXPECT_EQ(Dispenser(), dispenser_after);
   EXPECT_EQ(ReleaseJournalList().entries.size(), 1u);
@@ -528,6 +534,60 @@ TEST_P(ReleaseJournalTest, UndoThatFailsHalfwayChangesNothing) {
   EXPECT_EQ(restored.outcome, UndoOutcome::Restored) << restored.message;
   EXPECT_EQ(Float(), float_before);
   EXPECT_EQ(Dispenser().size(), 3u);
+}
+
+// The undo applies the plan the operator confirmed, or nothing: a row
+// registered or removed between the question and the answer stops it.
+TEST_P(ReleaseJournalTest, UndoRefusesWhenTheTablesChangedAfterItsPlan) {
+  const Table float_before = Float();
+  ASSERT_EQ(CollectMain().ToInt32(), 0);
+  const long long release = OnlyEntry().id;
+  const std::string registration =
+      "INSERT INTO 元金管理テーブル VALUES ('2024/05/01', 30000, '再登録', NULL, NULL, NULL, 2);";
+  struct Case {
+    const char* what;
+    bool registered_before;  // the float is registered again before the plan
+    bool replace;
+    std::string change;  // between the plan and its apply
+    const char* said;
+  } cases[] = {
+      {"a row registered", false, false, registration,
+       "元金管理テーブル now holds 1 row of 2024/05/01, not 0 as when the undo was planned"},
+      {"the row in the way removed", true, true, "DELETE FROM 元金管理テーブル WHERE 区分 = 2;",
+       "元金管理テーブル now holds 0 rows of 2024/05/01, not 1 as when the undo was planned"},
+      {"the row in the way changed", true, true,
+       "UPDATE 元金管理テーブル SET 元金 = 40000 WHERE 区分 = 2;",
+       "元金管理テーブル now holds other rows of 2024/05/01 than when the undo was planned"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::SqliteExec(store_->file(), "DELETE FROM 元金管理テーブル WHERE 区分 = 2;");
+    if (c.registered_before) testing::SqliteExec(store_->file(), registration);
+    UndoPlan plan = PlanReleaseUndo(release, {.replace = c.replace});
+    ASSERT_EQ(plan.outcome, UndoOutcome::Ready) << plan.message;
+    testing::SqliteExec(store_->file(), c.change);
+    const Table float_changed = Float(), dispenser_changed = Dispenser();
+
+    UndoResult refused = ApplyReleaseUndo(plan);
+    EXPECT_EQ(refused.outcome, UndoOutcome::Refused) << refused.message;
+    EXPECT_TRUE(refused.changed_since_plan);
+    EXPECT_NE(refused.message.find(c.said), std::string::npos) << refused.message;
+    EXPECT_NE(refused.message.find("Nothing was changed."), std::string::npos) << refused.message;
+    EXPECT_EQ(Float(), float_changed);
+    EXPECT_EQ(Dispenser(), dispenser_changed);
+    EXPECT_EQ(ReleaseJournalList().entries.size(), 1u) << "nothing journaled";
+    EXPECT_EQ(Log(), std::vector<std::string>{});
+  }
+
+  // Planned again on the tables as they are, the undo goes through.
+  testing::SqliteExec(store_->file(), "DELETE FROM 元金管理テーブル WHERE 区分 = 2;");
+  const UndoPlan plan = PlanReleaseUndo(release);
+  UndoResult restored = ApplyReleaseUndo(plan);
+  EXPECT_EQ(restored.outcome, UndoOutcome::Restored) << restored.message;
+  EXPECT_EQ(Float(), float_before);
+  // A plan answered twice is applied once.
+  EXPECT_EQ(ApplyReleaseUndo(plan).outcome, UndoOutcome::AlreadyUndone);
+  EXPECT_EQ(Float(), float_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ReleaseJournalTest,

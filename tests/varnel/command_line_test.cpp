@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "support/err_log.h"
+#include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
 #include "varnel_fixture.h"
 
@@ -75,22 +76,65 @@ TEST_F(VarnelCommandLineTest, WrongVerbsAndArgumentsPrintTheUsageAndExit2) {
   EXPECT_FALSE(fs::exists(program_ / "err.log"));
 }
 
+// Without a local database the start-up fails: a verb that needs it stops
+// with a note, one that runs after it gently goes on, one that needs nothing
+// does not start it.
 TEST_F(VarnelCommandLineTest, FailedStartUpStopsVerbsThatNeedItAndShowsWhy) {
   fs::remove(LocalDatabaseFile());
-  for (const char* verb : {"login-check", "data-send", "verup-check"}) {
-    SCOPED_TRACE(verb);
-    std::vector<std::string> args = {verb};
-    if (std::string(verb) == "verup-check") args.push_back("1");
-    CommandRun run = Varnel(args);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_NE(run.err.find("varnel(MdbConnect):Accessデータベースが存在しません。"),
-              std::string::npos)
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    bool started;  // the start-up ran (its line is shown)
+    bool stopped;  // the verb did not run (a note says why)
+  } cases[] = {
+      {{"login-check"}, 1, true, true},       {{"data-send"}, 1, true, true},
+      {{"verup", "INIT"}, 1, true, true},     {{"verup-check", "1"}, 1, true, true},
+      {{"tax", "100"}, 1, true, true},        {{"errlog-delete"}, 0, true, false},
+      {{"release-journal"}, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    CommandRun run = Varnel(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(
+        run.err.find("varnel(MdbConnect):Accessデータベースが存在しません。") != std::string::npos,
+        c.started)
         << run.err;
-    EXPECT_NE(run.err.find("the start-up failed"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("the start-up failed (see the err.log lines above); " + c.args[0] +
+                           " needs the shop's settings") != std::string::npos,
+              c.stopped)
+        << run.err;
+    if (c.stopped) {
+      EXPECT_EQ(run.out, "");
+    }
   }
   // Nothing reached the servers.
   EXPECT_TRUE(fs::is_empty(Remote("Bak")));
+}
+
+// The central login finds no login for the shop: the uploads stop, the
+// update goes on with the FTP settings of its own row.
+TEST_F(VarnelCommandLineTest, FailedLoginStopsVerbsThatNeedItAndShowsWhy) {
+  SqliteExec(Catalog("認証"), "delete from T_DB管理;");
+  CommandRun send = Varnel({"data-send"});
+  EXPECT_EQ(send.status, 1);
+  EXPECT_EQ(send.out, "");
+  EXPECT_NE(send.err.find("varnel data-send: the central login found no login for shop " +
+                          std::string(kShop)),
+            std::string::npos)
+      << send.err;
+  EXPECT_TRUE(fs::is_empty(Remote("Bak")));
+
+  // The update runs: its own line says how it ended.
+  CommandRun update = Varnel({"verup", "INIT"});
+  EXPECT_EQ(update.out, "updated: none\nversions: none\n");
+  EXPECT_NE(update.err.find(") - VerUpTreat:"), std::string::npos) << update.err;
+  EXPECT_NE(update.err.find("varnel verup: the central login found no login for shop " +
+                            std::string(kShop) +
+                            "\nvarnel verup: going on with the FTP settings of the "
+                            "version-management row"),
+            std::string::npos)
+      << update.err;
 }
 
 TEST_F(VarnelCommandLineTest, JsonHoldsTheResultTheValuesAndTheLinesOfThisRunOnly) {

@@ -159,6 +159,7 @@ void Update::ConnectFtp() {
     ftp_.Password(password);
   }
   ftp_.PassiveFlag(true);
+  ftp_.Tls(FtpTlsSettings());
   ftp_.OpenSession();
 }
 

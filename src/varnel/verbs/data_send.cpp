@@ -4,13 +4,13 @@
 #include "common/upload/mdb_data_send.h"
 #include "ftp/drovik.h"
 #include "varnel/session.h"
+#include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
 
 class DataSend final : public Verb {
  public:
-  const char* Name() const override { return "data-send"; }
   const char* Summary() const override { return "Upload the shop's data files to Bak/"; }
   const char* Description() const override {
     return "Log in centrally, then upload the shop's data files to the folder Bak/ of the\n"
@@ -22,7 +22,6 @@ class DataSend final : public Verb {
   }
 
   Exit Run(Session& s) override {
-    if (!s.RequireStartUp() || !s.CentralLogin()) return Exit::kFailure;
     Drovik ftp;
     const std::size_t mark = s.Mark();
     if (lzh_) {
@@ -40,7 +39,8 @@ class DataSend final : public Verb {
   bool lzh_ = false;
 };
 
-const VerbRegistration<DataSend> kRegistration;
-
 }  // namespace
+
+std::unique_ptr<Verb> MakeDataSend() { return std::make_unique<DataSend>(); }
+
 }  // namespace varnel::cli

@@ -4,13 +4,13 @@
 #include "common/upload/err_log_send.h"
 #include "platform/files/scripting_fso.h"
 #include "varnel/session.h"
+#include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
 
 class ErrLogDelete final : public Verb {
  public:
-  const char* Name() const override { return "errlog-delete"; }
   const char* Summary() const override { return "Delete the error logs of Brontal and Borkel2"; }
   const char* Description() const override {
     return "Delete c:\\front\\Brontal\\Err.Log and c:\\front\\Borkel2\\Err.Log where they exist\n"
@@ -18,7 +18,6 @@ class ErrLogDelete final : public Verb {
   }
 
   Exit Run(Session& s) override {
-    s.StartUp();  // the deletion needs nothing of it
     const platform::FileSystemObject fso;
     std::vector<const char*> present;
     for (const char* log : kErrLogDelFiles) {
@@ -39,7 +38,8 @@ class ErrLogDelete final : public Verb {
   }
 };
 
-const VerbRegistration<ErrLogDelete> kRegistration;
-
 }  // namespace
+
+std::unique_ptr<Verb> MakeErrLogDelete() { return std::make_unique<ErrLogDelete>(); }
+
 }  // namespace varnel::cli

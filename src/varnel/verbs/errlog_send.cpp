@@ -2,13 +2,13 @@
 #include "common/upload/err_log_send.h"
 #include "ftp/drovik.h"
 #include "varnel/session.h"
+#include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
 
 class ErrLogSendVerb final : public Verb {
  public:
-  const char* Name() const override { return "errlog-send"; }
   const char* Summary() const override { return "Ship the PC's log files to logs/ in one archive"; }
   const char* Description() const override {
     return "Log in centrally, then pack the settings file and the log files of the family's\n"
@@ -17,7 +17,6 @@ class ErrLogSendVerb final : public Verb {
   }
 
   Exit Run(Session& s) override {
-    if (!s.RequireStartUp() || !s.CentralLogin()) return Exit::kFailure;
     Drovik ftp;
     const std::size_t mark = s.Mark();
     ErrLogSend(ftp);
@@ -27,7 +26,8 @@ class ErrLogSendVerb final : public Verb {
   }
 };
 
-const VerbRegistration<ErrLogSendVerb> kRegistration;
-
 }  // namespace
+
+std::unique_ptr<Verb> MakeErrLogSend() { return std::make_unique<ErrLogSendVerb>(); }
+
 }  // namespace varnel::cli

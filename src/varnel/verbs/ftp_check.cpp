@@ -8,13 +8,13 @@
 #include "ftp/drovik.h"
 #include "platform/text/variant.h"
 #include "varnel/session.h"
+#include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
 
 class FtpCheck final : public Verb {
  public:
-  const char* Name() const override { return "ftp-check"; }
   const char* Summary() const override { return "Test the FTP login of the uploads"; }
   const char* Description() const override {
     return "Log in centrally, then test the FTP login that the uploads use (FtpConnect): the\n"
@@ -22,7 +22,6 @@ class FtpCheck final : public Verb {
   }
 
   Exit Run(Session& s) override {
-    if (!s.RequireStartUp() || !s.CentralLogin()) return Exit::kFailure;
     const CommonState& st = State();
     const std::string host = DefaultUpdateHost();
     s.Value("host", host);
@@ -48,7 +47,8 @@ class FtpCheck final : public Verb {
   }
 };
 
-const VerbRegistration<FtpCheck> kRegistration;
-
 }  // namespace
+
+std::unique_ptr<Verb> MakeFtpCheck() { return std::make_unique<FtpCheck>(); }
+
 }  // namespace varnel::cli

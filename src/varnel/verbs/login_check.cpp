@@ -1,13 +1,13 @@
 // varnel login-check: the central login.
 #include "common/state/state.h"
 #include "varnel/session.h"
+#include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
 
 class LoginCheckVerb final : public Verb {
  public:
-  const char* Name() const override { return "login-check"; }
   const char* Summary() const override {
     return "Log in centrally; print server, database, FTP port";
   }
@@ -17,7 +17,6 @@ class LoginCheckVerb final : public Verb {
   }
 
   Exit Run(Session& s) override {
-    if (!s.RequireStartUp() || !s.CentralLogin()) return Exit::kFailure;
     s.Value("server", s.server());
     s.Value("database", s.database());
     s.Value("ftp_port", State().FtpPort);
@@ -25,7 +24,8 @@ class LoginCheckVerb final : public Verb {
   }
 };
 
-const VerbRegistration<LoginCheckVerb> kRegistration;
-
 }  // namespace
+
+std::unique_ptr<Verb> MakeLoginCheck() { return std::make_unique<LoginCheckVerb>(); }
+
 }  // namespace varnel::cli

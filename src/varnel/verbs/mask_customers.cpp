@@ -3,13 +3,13 @@
 #include "common/store/kokyaku_edit.h"
 #include "platform/text/variant.h"
 #include "varnel/session.h"
+#include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
 
 class MaskCustomers final : public Verb {
  public:
-  const char* Name() const override { return "mask-customers"; }
   const char* Summary() const override { return "Mask the personal data of every customer"; }
   const char* Description() const override {
     return "Overwrite the addresses, telephone numbers, work place and e-mail addresses of\n"
@@ -17,10 +17,8 @@ class MaskCustomers final : public Verb {
            "birth dates (KokyakuEdit). This cannot be undone. Asks first on a terminal;\n"
            "without a terminal it runs only with --yes.";
   }
-  bool Confirms() const override { return true; }
 
   Exit Run(Session& s) override {
-    s.StartUp();  // the masking opens the local database itself
     const CommonState& st = State();
     if (!s.Confirm("Mask the personal data of every customer of shop " + st.KaiinNo + " " +
                    st.KaiinName + "? This cannot be undone.")) {
@@ -35,7 +33,8 @@ class MaskCustomers final : public Verb {
   }
 };
 
-const VerbRegistration<MaskCustomers> kRegistration;
-
 }  // namespace
+
+std::unique_ptr<Verb> MakeMaskCustomers() { return std::make_unique<MaskCustomers>(); }
+
 }  // namespace varnel::cli

@@ -1,13 +1,13 @@
 // varnel nendo: the fiscal year of the store's processing date.
 #include "common/db/nendo_get.h"
 #include "varnel/session.h"
+#include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
 
 class Nendo final : public Verb {
  public:
-  const char* Name() const override { return "nendo"; }
   const char* Summary() const override { return "Print the fiscal year of the processing date"; }
   const char* Description() const override {
     return "Print the fiscal year (年度) to which the store's processing date belongs, from the\n"
@@ -15,7 +15,6 @@ class Nendo final : public Verb {
   }
 
   Exit Run(Session& s) override {
-    s.StartUp();  // the lookup opens the local database itself
     const std::size_t mark = s.Mark();
     std::string nendo;
     if (NendoGet(nendo) == -1) {
@@ -31,7 +30,8 @@ class Nendo final : public Verb {
   }
 };
 
-const VerbRegistration<Nendo> kRegistration;
-
 }  // namespace
+
+std::unique_ptr<Verb> MakeNendo() { return std::make_unique<Nendo>(); }
+
 }  // namespace varnel::cli

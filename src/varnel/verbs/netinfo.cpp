@@ -2,13 +2,13 @@
 #include "common/state/state.h"
 #include "common/store/net_sub.h"
 #include "varnel/session.h"
+#include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
 
 class NetInfo final : public Verb {
  public:
-  const char* Name() const override { return "netinfo"; }
   const char* Summary() const override { return "Print the network adapters' addresses"; }
   const char* Description() const override {
     return "Read the network adapters (NetSub) and print the first adapter's hardware and IP\n"
@@ -17,7 +17,6 @@ class NetInfo final : public Verb {
   }
 
   Exit Run(Session& s) override {
-    s.StartUp();  // as every program of the family starts; the adapters need none of it
     const std::size_t mark = s.Mark();
     NetSub();
     const CommonState& st = State();
@@ -45,7 +44,8 @@ class NetInfo final : public Verb {
   }
 };
 
-const VerbRegistration<NetInfo> kRegistration;
-
 }  // namespace
+
+std::unique_ptr<Verb> MakeNetInfo() { return std::make_unique<NetInfo>(); }
+
 }  // namespace varnel::cli

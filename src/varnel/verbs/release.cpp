@@ -5,13 +5,13 @@
 #include "platform/text/regional.h"
 #include "release/release_treat.h"
 #include "varnel/session.h"
+#include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
 
 class Release final : public Verb {
  public:
-  const char* Name() const override { return "release"; }
   const char* Summary() const override { return "Release today's float registration"; }
   const char* Description() const override {
     return "Release today's float registration of the change dispenser, as Kelvar's run\n"
@@ -19,12 +19,8 @@ class Release final : public Verb {
            "the in-store server (or the local database of a shop without one). Asks first\n"
            "on a terminal; without a terminal it runs only with --yes.";
   }
-  bool Confirms() const override { return true; }
 
   Exit Run(Session& s) override {
-    // As in Kelvar, the release runs whatever the start-up reported: after a
-    // late failure the in-store part is complete.
-    s.StartUp();
     const CommonState& st = State();
     const std::string target = st.SvDb.empty() ? "local database" : st.SvDb;
     const std::string today = platform::FormatShortDate(platform::Now());
@@ -39,7 +35,8 @@ class Release final : public Verb {
   }
 };
 
-const VerbRegistration<Release> kRegistration;
-
 }  // namespace
+
+std::unique_ptr<Verb> MakeRelease() { return std::make_unique<Release>(); }
+
 }  // namespace varnel::cli

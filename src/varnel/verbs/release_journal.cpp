@@ -6,13 +6,13 @@
 #include "release/journal_view.h"
 #include "varnel/journal_json.h"
 #include "varnel/session.h"
+#include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
 
 class ReleaseJournalVerb final : public Verb {
  public:
-  const char* Name() const override { return "release-journal"; }
   const char* Summary() const override { return "List the releases recorded in the journal"; }
   const char* Description() const override {
     return "List the entries of the release journal (ReleaseJournal.db in the program\n"
@@ -59,7 +59,8 @@ class ReleaseJournalVerb final : public Verb {
   std::optional<int> days_;
 };
 
-const VerbRegistration<ReleaseJournalVerb> kRegistration;
-
 }  // namespace
+
+std::unique_ptr<Verb> MakeReleaseJournal() { return std::make_unique<ReleaseJournalVerb>(); }
+
 }  // namespace varnel::cli

@@ -4,24 +4,24 @@
 #include "release/release_undo.h"
 #include "varnel/journal_json.h"
 #include "varnel/session.h"
+#include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
 
 class ReleaseUndoVerb final : public Verb {
  public:
-  const char* Name() const override { return "release-undo"; }
   const char* Summary() const override { return "Put back the rows of a release"; }
   const char* Description() const override {
     return "Put the rows that entry ID of the release journal deleted back into their\n"
            "tables, on the connection they came from, in one transaction (see\n"
            "release-journal). Refuses, changing nothing, when a table holds rows of the\n"
            "released day again (the float was registered again): --replace removes those\n"
-           "rows first, journaled as an entry of their own. The undo is an entry too; an\n"
-           "entry is undone once. Asks first on a terminal; without a terminal it runs only\n"
-           "with --yes.";
+           "rows first, journaled as an entry of their own. The answer applies what the\n"
+           "question showed: when the tables changed in between, nothing is done. The undo\n"
+           "is an entry too; an entry is undone once. Asks first on a terminal; without a\n"
+           "terminal it runs only with --yes.";
   }
-  bool Confirms() const override { return true; }
   void AddArguments(CLI::App& command) override {
     command.add_option("ID", id_, "The entry to undo")->required()->check(CLI::PositiveNumber);
     command.add_flag("--replace", replace_,
@@ -29,17 +29,16 @@ class ReleaseUndoVerb final : public Verb {
   }
 
   Exit Run(Session& s) override {
-    const UndoResult check = ReleaseUndo(id_, {.replace = replace_, .check_only = true});
-    // Nothing to undo: the undo itself changes only the journal, which then
-    // records that the rows were never deleted.
-    if (check.outcome == UndoOutcome::NothingToUndo) {
-      return Report(s, ReleaseUndo(id_, {.replace = replace_}));
-    }
-    if (check.outcome != UndoOutcome::Ready) return Report(s, check);
-    if (!s.Confirm(check.message + " Undo entry " + std::to_string(id_) + "?")) {
+    // One plan for the question and the answer: the undo applies it only
+    // while the tables still hold what the operator was shown. Nothing to
+    // undo changes only the journal, which then records that the rows were
+    // never deleted: no question for that.
+    const UndoPlan plan = PlanReleaseUndo(id_, {.replace = replace_});
+    if (plan.outcome == UndoOutcome::Ready &&
+        !s.Confirm(plan.message + " Undo entry " + std::to_string(id_) + "?")) {
       return Exit::kFailure;
     }
-    return Report(s, ReleaseUndo(id_, {.replace = replace_}));
+    return Report(s, ApplyReleaseUndo(plan));
   }
 
  private:
@@ -67,7 +66,11 @@ class ReleaseUndoVerb final : public Verb {
         s.Text(r.message);
         return Exit::kSuccess;
       case UndoOutcome::Refused:
-        s.Note(r.message + " Give --replace to remove those rows first; they are journaled.");
+        if (r.changed_since_plan) {
+          s.Note(r.message);
+        } else {
+          s.Note(r.message + " Give --replace to remove those rows first; they are journaled.");
+        }
         return Exit::kFailure;
       default:
         s.Note(r.message);
@@ -79,7 +82,8 @@ class ReleaseUndoVerb final : public Verb {
   bool replace_ = false;
 };
 
-const VerbRegistration<ReleaseUndoVerb> kRegistration;
-
 }  // namespace
+
+std::unique_ptr<Verb> MakeReleaseUndo() { return std::make_unique<ReleaseUndoVerb>(); }
+
 }  // namespace varnel::cli

@@ -8,6 +8,7 @@
 #include "platform/text/clock.h"
 #include "platform/text/regional.h"
 #include "varnel/session.h"
+#include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
@@ -18,7 +19,6 @@ const std::map<std::string, std::string> kKinds = {
 
 class Tax final : public Verb {
  public:
-  const char* Name() const override { return "tax"; }
   const char* Summary() const override { return "Split an amount into net amount and tax"; }
   const char* Description() const override {
     return "Split AMOUNT (yen) into net amount and consumption tax (TaxCalc) at the rate in\n"
@@ -38,7 +38,6 @@ class Tax final : public Verb {
   }
 
   Exit Run(Session& s) override {
-    if (!s.RequireStartUp()) return Exit::kFailure;
     platform::DateTime day = platform::Now();
     if (!date_.empty()) {
       const auto parsed = platform::ParseDateText(date_);
@@ -74,7 +73,8 @@ class Tax final : public Verb {
   std::string rounding_;
 };
 
-const VerbRegistration<Tax> kRegistration;
-
 }  // namespace
+
+std::unique_ptr<Verb> MakeTax() { return std::make_unique<Tax>(); }
+
 }  // namespace varnel::cli

@@ -6,6 +6,7 @@
 #include "ftp/drovik.h"
 #include "platform/files/paths.h"
 #include "varnel/session.h"
+#include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
@@ -15,7 +16,6 @@ constexpr char kSuccess[] = ") - VerUpTreat:VerUp成功(";
 
 class VerUp final : public Verb {
  public:
-  const char* Name() const override { return "verup"; }
   const char* Summary() const override { return "Update the family's programs"; }
   const char* Description() const override {
     return "Log in centrally, then update the programs in the program folder that the\n"
@@ -30,10 +30,9 @@ class VerUp final : public Verb {
   }
 
   Exit Run(Session& s) override {
-    if (!s.RequireStartUp()) return Exit::kFailure;
     // The login gives the FTP settings the update falls back on; a row of its
     // own can do without them, so the update runs either way.
-    if (!s.CentralLogin()) s.Note("going on with the FTP settings of the version-management row");
+    if (!s.logged_in()) s.Note("going on with the FTP settings of the version-management row");
     Drovik ftp;
     const std::size_t mark = s.Mark();
     VerUpTreat(ftp, caller_);
@@ -72,7 +71,8 @@ class VerUp final : public Verb {
   std::string caller_;
 };
 
-const VerbRegistration<VerUp> kRegistration;
-
 }  // namespace
+
+std::unique_ptr<Verb> MakeVerUp() { return std::make_unique<VerUp>(); }
+
 }  // namespace varnel::cli

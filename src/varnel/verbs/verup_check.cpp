@@ -4,6 +4,7 @@
 
 #include "common/verup/ver_up_kanri_check.h"
 #include "varnel/session.h"
+#include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
@@ -13,7 +14,6 @@ const std::map<std::string, std::string> kPrograms = {
 
 class VerUpCheck final : public Verb {
  public:
-  const char* Name() const override { return "verup-check"; }
   const char* Summary() const override { return "Print a program's update flag for this PC"; }
   const char* Description() const override {
     return "Read one program's update flag for this store and PC from the central\n"
@@ -28,7 +28,6 @@ class VerUpCheck final : public Verb {
   }
 
   Exit Run(Session& s) override {
-    if (!s.RequireStartUp()) return Exit::kFailure;
     const std::string flag = VerUpKanriCheck(kind_);
     s.Value("kind", kind_);
     s.Value("program", kPrograms.at(kind_));
@@ -42,7 +41,8 @@ class VerUpCheck final : public Verb {
   std::string kind_;
 };
 
-const VerbRegistration<VerUpCheck> kRegistration;
-
 }  // namespace
+
+std::unique_ptr<Verb> MakeVerUpCheck() { return std::make_unique<VerUpCheck>(); }
+
 }  // namespace varnel::cli

@@ -207,6 +207,32 @@ TEST_F(ReleaseUndoVerbTest, AsksOnATerminalAndRefusesWithoutOne) {
   EXPECT_EQ(RowsLeft(InStore(), "元金管理テーブル"), before);
 }
 
+// The float registered once more while the operator is asked to replace
+// the registration there: the answer applies what the question showed (one
+// row removed first), or nothing.
+TEST_F(ReleaseUndoVerbTest, AFloatRegisteredWhileAskingStopsTheUndo) {
+  ASSERT_EQ(Varnel({"release", "--yes"}).status, 0);
+  const std::string today = platform::FormatShortDate(platform::Now());
+  const std::string registration = "insert into 元金管理テーブル values ('" + today + "', 30000);";
+  SqliteExec(InStore(), registration);
+  auto terminal = OnTerminal({"release-undo", "1", "--replace"});
+  ASSERT_TRUE(
+      terminal->WaitFor("removed (journaled): 元金管理テーブル 1 row. Undo entry 1? [y/N] "))
+      << terminal->output();
+  SqliteExec(InStore(), registration);
+  const auto registered = RowsLeft(InStore(), "元金管理テーブル");
+  terminal->Type("y\n");
+  EXPECT_EQ(terminal->Finish(), 1);
+  EXPECT_NE(
+      terminal->output().find("varnel release-undo: Refused: 元金管理テーブル now holds 2 "
+                              "rows of " +
+                              today + ", not 1 as when the undo was planned. Nothing was changed."),
+      std::string::npos)
+      << terminal->output();
+  EXPECT_EQ(RowsLeft(InStore(), "元金管理テーブル"), registered);
+  EXPECT_EQ(Varnel({"release-journal", "2"}).status, 1) << "no entry was made";
+}
+
 // A release that ended between its journal and its delete (killed, power
 // lost): its rows are still there.
 TEST_F(ReleaseUndoVerbTest, NothingToUndoIsSaidPlainly) {
