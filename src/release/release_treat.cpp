@@ -1,6 +1,7 @@
 #include "release/release_treat.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "access/access_lib.h"
@@ -48,8 +49,16 @@ JournalConnection TargetDescription() {
 platform::Variant CollectMain() { return platform::Variant(ReleaseToday().result); }
 
 ReleaseReport ReleaseToday() {
-  const OperationLock lock(kReleaseLock);
   ReleaseReport report;
+  std::optional<OperationLock> lock;
+  try {
+    lock.emplace(kReleaseLock);
+  } catch (...) {
+    LogError("CollectMain", platform::CaughtError().Description());
+    report.result = -1;
+    return report;
+  }
+  // The day of the first query, after any wait for the lock.
   report.day = DateText();
   CommonState& s = State();
   // A shop without an in-store server keeps its float tables in the local

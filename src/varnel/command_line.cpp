@@ -11,6 +11,7 @@
 
 #include "platform/files/paths.h"
 #include "platform/files/version_info.h"
+#include "platform/runtime/error.h"
 #include "varnel/session.h"
 #include "varnel/suggestions.h"
 #include "varnel/terminal.h"
@@ -184,8 +185,15 @@ int Main(int argc, char** argv) {
         session.Refuse({std::string("refused to run ") + entry.name, "",
                         "no terminal to confirm on", "give --yes to run it without asking"}));
   }
-  if (!session.Prepare(entry.needs)) return session.Finish(Exit::kFailure);
-  return session.Finish(command.verb->Run(session));
+  Exit exit = Exit::kFailure;
+  try {
+    if (session.Prepare(entry.needs)) exit = command.verb->Run(session);
+  } catch (...) {
+    // Whatever the file system or a library says, the run ends with its
+    // reason and status 1, never an abort.
+    exit = session.Fail({"stopped", "", platform::CaughtError().Description(), ""});
+  }
+  return session.Finish(exit);
 }
 
 }  // namespace varnel::cli
