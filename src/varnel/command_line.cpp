@@ -37,7 +37,7 @@ constexpr char kExitStatus[] =
     "--yes, the answer was not yes, or the undo refused); 130 and 143 stopped by Ctrl-C\n"
     "or SIGTERM.";
 
-constexpr char kJsonHelp[] = "Print one JSON object (see JSON OUTPUT); anywhere on the line";
+constexpr char kJsonHelp[] = "Print one JSON object (see varnel(1)); anywhere on the line";
 
 // Help as help2man reads it: the usage line first, then the description,
 // the arguments, the options, the verbs (by their one-line summary) and the
