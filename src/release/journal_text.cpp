@@ -77,6 +77,18 @@ std::string EntryStatus(const JournalEntry& e) {
   return status;
 }
 
+const char* EntryStatusCode(const JournalEntry& e) {
+  if (e.kind == kUndoEntry) return "put_back";
+  if (e.undone_by != 0) return "undone";
+  bool deleted = false, unconfirmed = false;
+  for (const JournalPart& p : e.parts) {
+    deleted = deleted || p.state == kDeleted;
+    unconfirmed = unconfirmed || p.state == kJournaled;
+  }
+  if (unconfirmed) return "not_confirmed";
+  return deleted ? "deleted" : "nothing_deleted";
+}
+
 std::string JournalListText(const std::vector<JournalEntry>& entries) {
   if (entries.empty()) return "No entries.\n";
   std::string text;

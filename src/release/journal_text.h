@@ -20,6 +20,11 @@ std::string ValueText(const platform::db::ExactValue& value);
 // "not confirmed: ...", "nothing deleted", or "" for a release standing.
 std::string EntryStatus(const JournalEntry& entry);
 
+// The same as a code for programs: "put_back" (an undo), "undone",
+// "not_confirmed", "nothing_deleted", or "deleted" for a release or a
+// replace standing.
+const char* EntryStatusCode(const JournalEntry& entry);
+
 // Each entry as a block: number, time, kind, operator, computer; the
 // connection; the rows per table; the status. "No entries." for none.
 std::string JournalListText(const std::vector<JournalEntry>& entries);

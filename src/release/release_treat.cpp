@@ -46,14 +46,20 @@ JournalConnection TargetDescription() {
 
 }  // namespace
 
-platform::Variant CollectMain() {
+platform::Variant CollectMain() { return platform::Variant(ReleaseToday().result); }
+
+ReleaseReport ReleaseToday() {
+  ReleaseReport report;
   std::optional<OperationLock> lock;
   try {
     lock.emplace(kReleaseLock);
   } catch (...) {
     LogError("CollectMain", platform::CaughtError().Description());
-    return platform::Variant(-1);
+    report.result = -1;
+    return report;
   }
+  // The day of the first query, after any wait for the lock.
+  report.day = DateText();
   CommonState& s = State();
   // A shop without an in-store server keeps its float tables in the local
   // database, which the start-up has closed again: open it for the release.
@@ -95,21 +101,24 @@ platform::Variant CollectMain() {
           RecordThenDelete(*journal, entry, Target(), table, day, std::move(rows), sql);
       transaction.Commit();
       MarkPart(*journal, part, kDeleted);
+      report.tables.push_back({part.table, part.row_count});
     }
     rs = Recordset();
     close_local();
-    return platform::Variant(0);
+    report.entry = entry.id;
+    return report;
   } catch (const JournalUnwritable& failure) {
     close_local();
     LogError("CollectMain",
              "削除前の記録を書き込めないため、削除を中止しました(" + failure.reason + ")" + sql);
-    return platform::Variant(-1);
   } catch (...) {
     std::string description = platform::CaughtError().Description();
     close_local();
     LogError("CollectMain", description + sql);
-    return platform::Variant(-1);
   }
+  report.result = -1;
+  report.entry = entry.id;
+  return report;
 }
 
 }  // namespace varnel

@@ -2,6 +2,10 @@
 // day's float can be registered again.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "platform/text/variant.h"
 
 namespace varnel {
@@ -18,5 +22,22 @@ namespace varnel {
 //
 // A release or an undo already running on the program folder is waited for.
 platform::Variant CollectMain();
+
+// A table whose rows a run of the release deleted.
+struct ReleasedTable {
+  std::string table;
+  long rows = 0;
+};
+
+// What a run of the release did, for a program that reports it.
+struct ReleaseReport {
+  std::int16_t result = 0;            // CollectMain's: 0, or -1 after a logged failure
+  std::string day;                    // the date text of the run's first query
+  long long entry = 0;                // its journal entry; 0 when no rows were found to delete
+  std::vector<ReleasedTable> tables;  // in the order of the deletes, each committed
+};
+
+// CollectMain, with what it did.
+ReleaseReport ReleaseToday();
 
 }  // namespace varnel

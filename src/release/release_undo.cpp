@@ -383,15 +383,15 @@ const char* UndoOutcomeName(UndoOutcome outcome) {
     case UndoOutcome::Ready:
       return "ready";
     case UndoOutcome::NothingToUndo:
-      return "nothing to undo";
+      return "nothing_to_undo";
     case UndoOutcome::Refused:
       return "refused";
     case UndoOutcome::AlreadyUndone:
-      return "already undone";
+      return "already_undone";
     case UndoOutcome::NotUndoable:
-      return "not undoable";
+      return "not_undoable";
     case UndoOutcome::NotFound:
-      return "not found";
+      return "not_found";
     case UndoOutcome::Failed:
       break;
   }

@@ -105,8 +105,8 @@ UndoResult ApplyReleaseUndo(const UndoPlan& plan);
 // Plans and applies at once, without asking.
 UndoResult ReleaseUndo(long long id, UndoOptions options = {});
 
-// "restored", "ready", "nothing to undo", "refused", "already undone",
-// "not undoable", "not found", "failed".
+// The outcome as a code: "restored", "ready", "nothing_to_undo", "refused",
+// "already_undone", "not_undoable", "not_found", "failed".
 const char* UndoOutcomeName(UndoOutcome outcome);
 
 }  // namespace varnel

@@ -1,17 +1,21 @@
 #include "varnel/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "platform/files/paths.h"
 #include "platform/files/version_info.h"
 #include "platform/runtime/error.h"
 #include "varnel/session.h"
+#include "varnel/suggestions.h"
 #include "varnel/terminal.h"
+#include "varnel/usage_error.h"
 #include "varnel/verb.h"
 #include "varnel/verb_table.h"
 
@@ -27,9 +31,13 @@ constexpr char kDescription[] =
     "of this executable.";
 
 constexpr char kExitStatus[] =
-    "Exit status: 0 when the operation reports success, 1 when it reports failure (the\n"
-    "err.log lines of the run are shown on standard error), 2 for a wrong verb or\n"
-    "argument.";
+    "Exit status: 0 success; 1 failure (a line of varnel's own says what failed, where\n"
+    "and what to do, then the err.log lines of the run); 2 a wrong verb, option or\n"
+    "argument; 3 refused: the verb would not run (no terminal to confirm on without\n"
+    "--yes, the answer was not yes, or the undo refused); 130 and 143 stopped by Ctrl-C\n"
+    "or SIGTERM.";
+
+constexpr char kJsonHelp[] = "Print one JSON object (see varnel(1)); anywhere on the line";
 
 // Help as help2man reads it: the usage line first, then the description,
 // the arguments, the options, the verbs (by their one-line summary) and the
@@ -65,9 +73,58 @@ const CLI::App* Selected(const CLI::App* app) {
   return app;
 }
 
+// Takes every --json off the line (up to a "--"): it may stand anywhere,
+// before the verb or after it.
+bool TakeJson(std::vector<std::string>& args) {
+  bool json = false;
+  for (auto it = args.begin(); it != args.end() && *it != "--";) {
+    if (*it == "--json") {
+      json = true;
+      it = args.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return json;
+}
+
+std::vector<std::string> VerbNames() {
+  std::vector<std::string> names;
+  for (const VerbEntry& entry : VerbTable()) names.emplace_back(entry.name);
+  return names;
+}
+
+// A usage error found before the parser runs: an option of the command
+// itself that does not exist, no verb, or a verb that does not exist.
+// Empty when the words before the verb and the verb are right.
+std::optional<UsageProblem> CheckVerb(const std::vector<std::string>& args) {
+  const std::vector<std::string> own = {"-h", "--help", "--version", "--json"};
+  bool asks = false;  // for help or the version, which need no verb
+  for (const std::string& arg : args) {
+    if (arg.empty() || arg[0] != '-') {
+      if (FindVerb(arg.c_str()) != nullptr) return std::nullopt;
+      return UsageProblem{"unknown verb '" + arg + "'", Suggestions(arg, VerbNames())};
+    }
+    if (std::find(own.begin(), own.end(), arg) == own.end()) {
+      return UsageProblem{"unknown option '" + arg + "'", Suggestions(arg, own)};
+    }
+    asks = true;
+  }
+  if (asks) return std::nullopt;
+  return UsageProblem{"no verb given", {}};
+}
+
+int Usage(const std::string& verb, bool json, const UsageProblem& problem) {
+  Session session(verb, json, false);
+  return session.Finish(session.UsageError(problem.cause, problem.suggestions));
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool json = TakeJson(args);
+
   CLI::App app(kDescription, "varnel");
   auto formatter = std::make_shared<HelpFormatter>();
   formatter->label("SUBCOMMAND", "VERB");
@@ -77,12 +134,8 @@ int Main(int argc, char** argv) {
   app.require_subcommand(1);
   app.set_version_flag("--version", VersionText(), "Print the version and exit");
   app.set_help_flag("-h,--help", "Print this help and exit");
-  // A wrong verb or argument: the reason and the usage of what was asked.
-  app.failure_message([](const CLI::App* top, const CLI::Error& e) {
-    const CLI::App* asked = Selected(top);
-    std::string name = asked == top ? "varnel" : "varnel " + asked->get_name();
-    return name + ": " + e.what() + "\n\n" + asked->help(asked == top ? "" : "varnel") + "\n";
-  });
+  bool json_flag = false;  // taken off the line already: here for the help
+  app.add_flag("--json", json_flag, kJsonHelp);
 
   // Each verb of the table with the flags the command line gives it.
   struct Command {
@@ -100,7 +153,7 @@ int Main(int argc, char** argv) {
     sub->footer(kExitStatus);
     sub->set_help_flag("-h,--help", "Print this help and exit");
     Command& command = commands[sub];  // map nodes stay where they are
-    sub->add_flag("--json", command.json, "Print one JSON object: result, values, log lines");
+    sub->add_flag("--json", command.json, kJsonHelp);
     if (entry.flags & kConfirms) {
       sub->add_flag("-y,--yes", command.yes, "Do not ask (needed without a terminal)");
     }
@@ -112,29 +165,25 @@ int Main(int argc, char** argv) {
   app.footer(std::string(kExitStatus) +
              "\n\nRun 'varnel VERB --help' for the arguments of a verb.");
 
-  // A first word that is no option and no verb: say so, rather than that a
-  // verb is missing.
-  if (argc > 1 && argv[1][0] != '-' && FindVerb(argv[1]) == nullptr) {
-    std::cerr << "varnel: unknown verb '" << argv[1] << "'\n\n" << app.help() << "\n";
-    return static_cast<int>(Exit::kUsage);
-  }
+  if (const auto problem = CheckVerb(args)) return Usage("", json, *problem);
   try {
-    app.parse(argc, argv);
+    app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e) == 0 ? 0 : 2;
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e) == 0 ? 0 : 2;
   } catch (const CLI::ParseError& e) {
-    app.exit(e, std::cout, std::cerr);
-    return static_cast<int>(Exit::kUsage);
+    const CLI::App* asked = Selected(&app);
+    return Usage(asked == &app ? "" : asked->get_name(), json, DescribeParseError(e, *asked));
   }
 
   Command& command = commands.at(Selected(&app));
   const VerbEntry& entry = *command.entry;
-  Session session(entry.name, command.json, command.yes);
+  Session session(entry.name, json, command.yes);
   if ((entry.flags & kConfirms) && !command.yes && !StdinIsTerminal()) {
-    return session.Refuse(std::string("refusing to ") + entry.name +
-                          " without a terminal to confirm on: give --yes");
+    return session.Finish(
+        session.Refuse({std::string("refused to run ") + entry.name, "",
+                        "no terminal to confirm on", "give --yes to run it without asking"}));
   }
   Exit exit = Exit::kFailure;
   try {
@@ -142,7 +191,7 @@ int Main(int argc, char** argv) {
   } catch (...) {
     // Whatever the file system or a library says, the run ends with its
     // reason and status 1, never an abort.
-    session.Note("stopped: " + platform::CaughtError().Description());
+    exit = session.Fail({"stopped", "", platform::CaughtError().Description(), ""});
   }
   return session.Finish(exit);
 }

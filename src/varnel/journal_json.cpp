@@ -1,6 +1,7 @@
 #include "varnel/journal_json.h"
 
 #include "release/journal_text.h"
+#include "varnel/json_values.h"
 
 namespace varnel::cli {
 namespace {
@@ -9,6 +10,14 @@ using Json = nlohmann::ordered_json;
 using platform::db::ExactValue;
 
 Json IdOrNull(long long id) { return id == 0 ? Json(nullptr) : Json(id); }
+
+// A part's state as a code: "not deleted" is "not_deleted".
+std::string StateCode(std::string state) {
+  for (char& c : state) {
+    if (c == ' ') c = '_';
+  }
+  return state;
+}
 
 Json ValueJson(const ExactValue& value) {
   struct Converter {
@@ -24,6 +33,12 @@ Json ValueJson(const ExactValue& value) {
   return std::visit(Converter{}, value);
 }
 
+// The text beside the status code: a release standing says "deleted".
+std::string StatusText(const JournalEntry& entry) {
+  std::string text = EntryStatus(entry);
+  return text.empty() ? std::string("deleted") : text;
+}
+
 }  // namespace
 
 Json ConnectionJson(const JournalConnection& connection) {
@@ -37,7 +52,7 @@ Json EntryJson(const JournalEntry& entry, bool with_rows) {
     Json table = {{"table", part.table},
                   {"day", part.day},
                   {"statement", part.statement},
-                  {"state", part.state},
+                  {"state", StateCode(part.state)},
                   {"row_count", part.row_count}};
     if (with_rows) {
       Json columns = Json::array();
@@ -68,7 +83,7 @@ Json EntryJson(const JournalEntry& entry, bool with_rows) {
           {"connection", ConnectionJson(entry.connection)},
           {"of_entry", IdOrNull(entry.of_entry)},
           {"undone_by", IdOrNull(entry.undone_by)},
-          {"status", EntryStatus(entry)},
+          {"status", StateJson(EntryStatusCode(entry), StatusText(entry))},
           {"tables", std::move(tables)}};
 }
 

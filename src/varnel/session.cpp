@@ -6,6 +6,7 @@
 #include "common/startup/init.h"
 #include "common/state/state.h"
 #include "common/store/login_check.h"
+#include "varnel/startup_problem.h"
 
 namespace varnel::cli {
 namespace {
@@ -21,22 +22,45 @@ std::string TextOf(const Json& value) {
   return Dump(value);
 }
 
+Json TextOrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
+
+// "'a'", "'a' or 'b'", "'a', 'b' or 'c'".
+std::string Alternatives(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
+    text += "'" + words[i] + "'";
+  }
+  return text;
+}
+
 }  // namespace
 
 Session::Session(std::string verb, bool json, bool yes)
     : verb_(std::move(verb)), json_(json), yes_(yes), err_(StderrIsTerminal()) {
   if (err_.terminal()) view_.emplace(err_);
-  SetErrLogListener([this](const std::string& line) {
-    log_.push_back(line);
-    // The line says why an operation failed: the operator sees it at once.
-    err_.Line(line);
-  });
+  SetErrLogListener([this](const std::string& line) { OnLogged(line); });
   SetProgressHook([this](const Progress& progress) { OnProgress(progress); });
 }
 
 Session::~Session() {
   SetErrLogListener(nullptr);
   SetProgressHook(nullptr);
+}
+
+std::string Session::Prefix() const {
+  return verb_.empty() ? "varnel: " : "varnel " + verb_ + ": ";
+}
+
+// The lines wait for the command's own line that explains them; meanwhile a
+// terminal shows the latest as the status line, so a long wait is seen.
+void Session::OnLogged(const std::string& line) {
+  log_.push_back(line);
+  err_.Status(line);
+}
+
+void Session::ShowLogged() {
+  for (; log_shown_ < log_.size(); ++log_shown_) err_.Line(log_[log_shown_]);
 }
 
 void Session::OnProgress(const Progress& p) {
@@ -58,33 +82,46 @@ void Session::OnProgress(const Progress& p) {
 
 bool Session::Prepare(Needs needs) {
   if (needs == Needs::kNothing) return true;
-  // A gentle start-up's failure is for the verb to meet: its lines are shown.
-  if (Init() != 0 && needs != Needs::kStartUpGently) {
-    Note("the start-up failed (see the err.log lines above); " + verb_ +
-         " needs the shop's settings");
-    return false;
+  const std::size_t mark = Mark();
+  if (Init() != 0) {
+    switch (needs) {
+      case Needs::kStartUpGently:
+        break;  // the verb meets the failure; its lines are shown
+      case Needs::kInStorePart:
+        if (InStorePartDone()) {
+          Note("the start-up failed after its in-store part (see the err.log lines below); " +
+               verb_ + " goes on, as the window's run button does");
+          break;
+        }
+        [[fallthrough]];
+      default:
+        Fail(StartUpProblem(LoggedSince(mark), verb_));
+        return false;
+    }
   }
   if (needs != Needs::kLogin && needs != Needs::kLoginGently) return true;
-  logged_in_ = CentralLogin();
+  logged_in_ = CentralLogin(needs == Needs::kLoginGently);
   return logged_in_ || needs == Needs::kLoginGently;
 }
 
-bool Session::CentralLogin() {
+bool Session::CentralLogin(bool going_on) {
   const std::size_t mark = Mark();
   if (LoginCheck(server_, database_) == -1) return true;
-  if (LoggedSince(mark).empty()) {
-    Note("the central login found no login for shop " + State().KaiinNo);
+  const Problem problem = LoginProblem(!LoggedSince(mark).empty());
+  if (going_on) {
+    Note(ProblemText(problem));
   } else {
-    Note("the central login failed");
+    Fail(problem);
   }
   return false;
 }
 
 bool Session::Confirm(const std::string& question) {
   if (yes_) return true;
+  // What the run logged so far belongs to the question.
+  ShowLogged();
   if (AskYesNo(err_, question)) return true;
-  cancelled_ = true;
-  Note("cancelled: nothing was changed");
+  Refuse({"cancelled", "", "the answer was not yes", "nothing was changed"});
   return false;
 }
 
@@ -117,30 +154,67 @@ void Session::FilesValue(const std::string& key, const std::vector<FileBytes>& f
 
 void Session::Note(const std::string& text) {
   notes_.push_back(text);
-  err_.Line("varnel " + verb_ + ": " + text);
+  err_.Line(Prefix() + text);
+  ShowLogged();
+}
+
+void Session::SetProblem(const Problem& problem) {
+  if (problem_) {
+    Note(ProblemText(problem));
+    return;
+  }
+  problem_ = problem;
+  Note(ProblemText(problem));
+}
+
+Exit Session::Fail(const Problem& problem) {
+  SetProblem(problem);
+  return Exit::kFailure;
+}
+
+Exit Session::Refuse(const Problem& problem) {
+  SetProblem(problem);
+  return Exit::kRefused;
+}
+
+Exit Session::UsageError(const std::string& cause, const std::vector<std::string>& suggestions) {
+  const std::string help = verb_.empty() ? "varnel --help" : "varnel " + verb_ + " --help";
+  std::string line = cause;
+  if (!suggestions.empty()) line += "; did you mean " + Alternatives(suggestions) + "?";
+  suggestions_ = suggestions;
+  problem_ = Problem{"the command line", "", cause, "try '" + help + "'"};
+  notes_.push_back(line);
+  notes_.push_back("try '" + help + "'");
+  err_.Line(Prefix() + line);
+  err_.Line("try '" + help + "'");
+  return Exit::kUsage;
 }
 
 std::vector<std::string> Session::LoggedSince(std::size_t mark) const {
   return {log_.begin() + static_cast<std::ptrdiff_t>(std::min(mark, log_.size())), log_.end()};
 }
 
-int Session::Refuse(const std::string& reason) {
-  refused_ = true;
-  Note(reason);
-  return Finish(Exit::kUsage);
-}
-
 int Session::Finish(Exit exit) {
+  if (exit != Exit::kSuccess && !problem_) {
+    // Every run that did not succeed says so in a line of its own.
+    SetProblem({verb_ + " failed", "",
+                log_.empty() ? "no reason was logged" : "see the err.log lines below", ""});
+  }
+  ShowLogged();
   const int status = static_cast<int>(exit);
   if (json_) {
     Json out;
-    out["verb"] = verb_;
-    out["result"] = exit == Exit::kSuccess ? "success"
-                    : refused_             ? "refused"
-                    : cancelled_           ? "cancelled"
-                                           : "failure";
+    out["verb"] = TextOrNull(verb_);
+    out["result"] = ResultName(exit);
     out["exit_status"] = status;
     for (const auto& [key, value] : values_) out[key] = value;
+    if (problem_) {
+      out["problem"] = {{"what", problem_->what},
+                        {"where", TextOrNull(problem_->where)},
+                        {"cause", problem_->cause},
+                        {"action", TextOrNull(problem_->action)}};
+    }
+    if (exit == Exit::kUsage) out["suggestions"] = suggestions_;
     out["log"] = log_;
     out["messages"] = notes_;
     std::printf("%s\n", Dump(out).c_str());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/state/progress.h"
+#include "varnel/outcome.h"
 #include "varnel/progress_view.h"
 #include "varnel/terminal.h"
 #include "varnel/verb.h"
@@ -28,26 +29,31 @@ struct FileBytes {
 
 class Session {
  public:
+  // `verb` is empty when the command line named none (a usage error).
   Session(std::string verb, bool json, bool yes);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  const std::string& verb() const { return verb_; }
+
   // Provides what the verb needs before it runs: the start-up (Init) and
   // the central login (LoginCheck, which fills the FTP and central
-  // credentials), as far as `needs` asks. False, with a note, when a step the
-  // verb cannot do without failed; the err.log lines are shown as they come.
+  // credentials), as far as `needs` asks. False, with the run's problem,
+  // when a step the verb cannot do without failed.
   bool Prepare(Needs needs);
   // The central login succeeded (for a verb that goes on without it).
   bool logged_in() const { return logged_in_; }
   const std::string& server() const { return server_; }
   const std::string& database() const { return database_; }
 
-  // Asks the operator unless --yes was given; false cancels the run.
+  // Asks the operator unless --yes was given. False when the answer was not
+  // yes: the run's problem says so, and the verb returns Exit::kRefused.
   bool Confirm(const std::string& question);
 
   // A value of the run: "key: line" on standard output for each text line
   // (the value itself when none are given), or the key of the JSON object.
+  // Numbers go in as numbers, states as {"code", "text"}.
   void Value(const std::string& key, Json value, std::vector<std::string> text = {});
   // A value for --json only: nothing in text.
   void Data(const std::string& key, Json value);
@@ -57,8 +63,19 @@ class Session {
   // Files with their bytes: a JSON array of {"file", "bytes"}, a text line
   // "file (size)" each.
   void FilesValue(const std::string& key, const std::vector<FileBytes>& files);
-  // A reason of the command's own, for a failure no err.log line explains.
+  // A line of the command's own that is no failure (a warning, how the run
+  // goes on): on standard error and in "messages".
   void Note(const std::string& text);
+
+  // The run's problem: the one line varnel itself gives, on standard error
+  // before the err.log lines that go with it, and "problem" in JSON. The
+  // first of a run is its problem; a later one is shown as a note. Each
+  // returns the exit the verb then returns.
+  Exit Fail(const Problem& problem);
+  Exit Refuse(const Problem& problem);
+  // A wrong verb, option or argument: the problem in words, the suggestions
+  // for a misspelt word ("did you mean ...?"), and where help is.
+  Exit UsageError(const std::string& cause, const std::vector<std::string>& suggestions = {});
 
   // Lines logged from a mark on belong to what ran after it.
   std::size_t Mark() const { return log_.size(); }
@@ -68,24 +85,28 @@ class Session {
   const std::vector<FileBytes>& sent() const { return sent_; }
   std::int64_t rows_done() const { return rows_done_; }
 
-  // Writes the output and gives the exit status. `refused`: the verb would
-  // not run without a terminal or --yes.
+  // Writes the output and gives the exit status.
   int Finish(Exit exit);
-  int Refuse(const std::string& reason);
 
  private:
   void OnProgress(const Progress& progress);
-  bool CentralLogin();
+  void OnLogged(const std::string& line);
+  bool CentralLogin(bool going_on);
+  void SetProblem(const Problem& problem);
+  // Prints the err.log lines held since the last of the command's own lines.
+  void ShowLogged();
+  std::string Prefix() const;
 
   std::string verb_;
   bool json_;
   bool yes_;
-  bool cancelled_ = false;
-  bool refused_ = false;
   ErrorStream err_;
   std::optional<ProgressView> view_;
   std::vector<std::string> log_;
+  std::size_t log_shown_ = 0;
   std::vector<std::string> notes_;
+  std::optional<Problem> problem_;
+  std::vector<std::string> suggestions_;
   std::vector<std::pair<std::string, Json>> values_;
   // Text output in order: "key: line" for each line, or a block as it
   // stands where the key is empty.

@@ -3,6 +3,8 @@
 // what it needs before it runs.
 #pragma once
 
+#include "varnel/outcome.h"
+
 namespace CLI {
 class App;
 }
@@ -10,8 +12,6 @@ class App;
 namespace varnel::cli {
 
 class Session;
-
-enum class Exit : int { kSuccess = 0, kFailure = 1, kUsage = 2 };
 
 class Verb {
  public:

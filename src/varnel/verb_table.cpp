@@ -11,18 +11,20 @@ namespace {
 constexpr VerbEntry kVerbs[] = {
     {"data-send", Needs::kLogin, kNoFlags, MakeDataSend},
     // The deletion needs nothing of the start-up.
-    {"errlog-delete", Needs::kStartUpGently, kNoFlags, MakeErrLogDelete},
+    {"errlog-delete", Needs::kNothing, kConfirms, MakeErrLogDelete},
     {"errlog-send", Needs::kLogin, kNoFlags, MakeErrLogSend},
     {"ftp-check", Needs::kLogin, kNoFlags, MakeFtpCheck},
     {"login-check", Needs::kLogin, kNoFlags, MakeLoginCheck},
-    // The masking opens the local database itself.
-    {"mask-customers", Needs::kStartUpGently, kConfirms, MakeMaskCustomers},
+    // The masking opens the local database itself; the question names the
+    // shop, which the start-up reads after its in-store part.
+    {"mask-customers", Needs::kInStorePart, kConfirms, MakeMaskCustomers},
     // The lookup opens the local database itself.
     {"nendo", Needs::kStartUpGently, kNoFlags, MakeNendo},
     // As every program of the family starts; the adapters need none of it.
     {"netinfo", Needs::kStartUpGently, kNoFlags, MakeNetInfo},
-    // As in Kelvar: after a late failure the in-store part is complete.
-    {"release", Needs::kStartUpGently, kConfirms, MakeRelease},
+    // As in Kelvar: after a late failure the in-store part is complete and
+    // the release runs; after an earlier one it could not.
+    {"release", Needs::kInStorePart, kConfirms, MakeRelease},
     // The journal is a file of the program folder.
     {"release-journal", Needs::kNothing, kNoFlags, MakeReleaseJournal},
     // The undo opens the connection the entry names.
@@ -33,6 +35,17 @@ constexpr VerbEntry kVerbs[] = {
     {"verup", Needs::kLoginGently, kNoFlags, MakeVerUp},
     {"verup-check", Needs::kStartUp, kNoFlags, MakeVerUpCheck},
 };
+
+// A verb that asks first must not ask about a shop the start-up could not
+// read: it never goes on after a failed start-up or login.
+constexpr bool NoQuestionAfterAFailedStart() {
+  for (const VerbEntry& verb : kVerbs) {
+    const bool gently = verb.needs == Needs::kStartUpGently || verb.needs == Needs::kLoginGently;
+    if ((verb.flags & kConfirms) && gently) return false;
+  }
+  return true;
+}
+static_assert(NoQuestionAfterAFailedStart());
 
 }  // namespace
 

@@ -11,10 +11,14 @@
 namespace varnel::cli {
 
 // What a verb needs before it runs. The session provides it (Session::Prepare)
-// and stops the run with a note when a step the verb cannot do without fails.
+// and stops the run with its problem when a step the verb cannot do without
+// fails. A verb that asks first (kConfirms) never goes on gently: no question
+// is asked about a shop the start-up could not read.
 enum class Needs {
   kNothing,        // the program folder alone
   kStartUpGently,  // the start-up runs; the verb goes on whatever it reported
+  kInStorePart,    // the start-up, which must get through its in-store part; a
+                   // later failure is shown and the verb goes on
   kStartUp,        // the start-up, which must succeed
   kLoginGently,    // the start-up, which must succeed, then the central login, tried
   kLogin,          // the start-up and then the central login, both of which must succeed

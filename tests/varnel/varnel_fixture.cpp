@@ -202,6 +202,9 @@ void TerminalRun::Type(const std::string& text) {
 int TerminalRun::Finish() {
   while (!ended_ && ReadSome(60s)) {
   }
+  // Still running after a minute of silence (waiting for an answer): the
+  // test fails on its status rather than hang.
+  if (!ended_) ::kill(pid_, SIGKILL);
   status_ = WaitStatus(pid_);
   return status_;
 }

@@ -3,6 +3,8 @@
 
 #include "common/upload/err_log_send.h"
 #include "platform/files/scripting_fso.h"
+#include "varnel/json_values.h"
+#include "varnel/log_history.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
 
@@ -14,27 +16,52 @@ class ErrLogDelete final : public Verb {
   const char* Summary() const override { return "Delete the error logs of Brontal and Borkel2"; }
   const char* Description() const override {
     return "Delete c:\\front\\Brontal\\Err.Log and c:\\front\\Borkel2\\Err.Log where they exist\n"
-           "(ErrLogDel), and print the files that were deleted.";
+           "(ErrLogDel), and print the files that were deleted. Warns when the last log\n"
+           "shipping that err.log records failed: the logs may hold lines never shipped.\n"
+           "Asks first on a terminal; without a terminal it runs only with --yes.";
   }
 
   Exit Run(Session& s) override {
+    WarnOfAFailedShipping(s);
     const platform::FileSystemObject fso;
-    std::vector<const char*> present;
+    std::vector<std::string> present;
     for (const char* log : kErrLogDelFiles) {
       if (fso.FileExists(log)) present.push_back(log);
+    }
+    if (!present.empty()) {
+      std::string files;
+      for (std::size_t i = 0; i < present.size(); ++i) files += (i ? " and " : "") + present[i];
+      if (!s.Confirm("Delete " + files + "? They cannot be got back.")) return Exit::kRefused;
     }
     const std::size_t mark = s.Mark();
     ErrLogDel();
     Json deleted = Json::array();
     std::vector<std::string> text;
-    for (const char* log : present) {
+    for (const std::string& log : present) {
       if (fso.FileExists(log)) continue;
       deleted.push_back(log);
       text.push_back(log);
     }
     if (text.empty()) text.push_back("none");
     s.Value("deleted", deleted, text);
-    return s.LoggedSince(mark).empty() ? Exit::kSuccess : Exit::kFailure;
+    if (s.LoggedSince(mark).empty()) return Exit::kSuccess;
+    return s.Fail({"the deletion failed", "", "see the err.log lines below", ""});
+  }
+
+ private:
+  // The shipping logs only its failures: the last line it logged, when it
+  // is the last word on a shipping, is a failure.
+  static void WarnOfAFailedShipping(Session& s) {
+    const auto last = LastLineOf(ProgramLog("err.log"), "ErrLogSend");
+    if (!last) {
+      s.Data("last_shipping", StateJson("no_failure_logged", "err.log holds no failed shipping"));
+      return;
+    }
+    const std::string failed = last->time + " " + last->message;
+    s.Data("last_shipping", StateJson("failed", failed));
+    s.Note("warning: the last log shipping in err.log failed (" + failed +
+           "): these logs may hold lines that were never shipped; 'varnel errlog-send' ships "
+           "them");
   }
 };
 

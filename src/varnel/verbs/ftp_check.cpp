@@ -7,11 +7,14 @@
 #include "config/endpoints.h"
 #include "ftp/drovik.h"
 #include "platform/text/variant.h"
+#include "varnel/json_values.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
+
+constexpr char kPortAction[] = "check FTPPORT of T_ポート管理 in the central catalog 認証";
 
 class FtpCheck final : public Verb {
  public:
@@ -25,7 +28,7 @@ class FtpCheck final : public Verb {
     const CommonState& st = State();
     const std::string host = DefaultUpdateHost();
     s.Value("host", host);
-    s.Value("port", st.FtpPort);
+    s.Value("port", WholeNumberOrNull(st.FtpPort), {st.FtpPort});
     s.Value("user", st.FtpId);
 
     Drovik ftp;
@@ -34,16 +37,18 @@ class FtpCheck final : public Verb {
     try {
       ftp.RemotePort(platform::Variant(st.FtpPort).ToInt32());
     } catch (...) {
-      s.Note("the central login gave no FTP port to use: \"" + st.FtpPort + "\"");
-      return Exit::kFailure;
+      return s.Fail(
+          {"no FTP port to use", "", "the central login gave \"" + st.FtpPort + "\"", kPortAction});
     }
-    const std::size_t mark = s.Mark();
     const platform::Variant result = FtpConnect(ftp, host, st.FtpId, st.FtpPassword);
     if (result == platform::Variant(true)) return Exit::kSuccess;
     // A refused login is no run-time error: the session's event says why.
-    for (const std::string& error : errors) s.Note("FTP: " + error);
-    if (s.LoggedSince(mark).empty() && errors.empty()) s.Note("the FTP login failed");
-    return Exit::kFailure;
+    std::string cause = "see the err.log lines below";
+    if (!errors.empty()) cause = "FTP: " + errors.front();
+    const Exit exit = s.Fail({"the FTP login failed", host + ":" + st.FtpPort + " as " + st.FtpId,
+                              cause, "check the FTP server and the FTP login of T_ポート管理"});
+    for (std::size_t i = 1; i < errors.size(); ++i) s.Note("FTP: " + errors[i]);
+    return exit;
   }
 };
 

@@ -1,5 +1,6 @@
 // varnel login-check: the central login.
 #include "common/state/state.h"
+#include "varnel/json_values.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
 
@@ -19,7 +20,7 @@ class LoginCheckVerb final : public Verb {
   Exit Run(Session& s) override {
     s.Value("server", s.server());
     s.Value("database", s.database());
-    s.Value("ftp_port", State().FtpPort);
+    s.Value("ftp_port", WholeNumberOrNull(State().FtpPort), {State().FtpPort});
     return Exit::kSuccess;
   }
 };

@@ -20,9 +20,12 @@ class MaskCustomers final : public Verb {
 
   Exit Run(Session& s) override {
     const CommonState& st = State();
-    if (!s.Confirm("Mask the personal data of every customer of shop " + st.KaiinNo + " " +
-                   st.KaiinName + "? This cannot be undone.")) {
-      return Exit::kFailure;
+    // A start-up that failed late may not have read the shop.
+    std::string shop;
+    if (!st.KaiinNo.empty()) shop = " of shop " + st.KaiinNo + " " + st.KaiinName;
+    if (!s.Confirm("Mask the personal data of every customer" + shop +
+                   "? This cannot be undone.")) {
+      return Exit::kRefused;
     }
     const std::size_t mark = s.Mark();
     const int result = KokyakuEdit(platform::Variant(0));

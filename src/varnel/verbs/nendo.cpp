@@ -1,5 +1,6 @@
 // varnel nendo: the fiscal year of the store's processing date.
 #include "common/db/nendo_get.h"
+#include "varnel/json_values.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
 
@@ -18,15 +19,13 @@ class Nendo final : public Verb {
     const std::size_t mark = s.Mark();
     std::string nendo;
     if (NendoGet(nendo) == -1) {
-      s.Value("nendo", nendo);
+      s.Value("nendo", WholeNumberOrNull(nendo), {nendo});
       return Exit::kSuccess;
     }
-    if (s.LoggedSince(mark).empty()) {
-      s.Note(
-          "管理テーブル holds no complete fiscal year range (年度, 処理日, 年度開始日, "
-          "年度終了日)");
-    }
-    return Exit::kFailure;
+    if (!s.LoggedSince(mark).empty()) return Exit::kFailure;
+    return s.Fail({"no fiscal year", "管理テーブル of the local database",
+                   "no complete fiscal year range (年度, 処理日, 年度開始日, 年度終了日)",
+                   "fill in those columns"});
   }
 };
 

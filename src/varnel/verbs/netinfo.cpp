@@ -37,8 +37,7 @@ class NetInfo final : public Verb {
     s.Value("adapters", adapters, text.empty() ? std::vector<std::string>{"none"} : text);
     if (!s.LoggedSince(mark).empty()) return Exit::kFailure;
     if (st.AdapterInfo.empty()) {
-      s.Note("no network adapter found");
-      return Exit::kFailure;
+      return s.Fail({"no network adapter found", "", "the system lists none", ""});
     }
     return Exit::kSuccess;
   }

@@ -4,6 +4,8 @@
 
 #include "release/journal_text.h"
 #include "release/journal_view.h"
+#include "release/release_journal.h"
+#include "varnel/arguments.h"
 #include "varnel/journal_json.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
@@ -22,9 +24,10 @@ class ReleaseJournalVerb final : public Verb {
            "every row, column by column.";
   }
   void AddArguments(CLI::App& command) override {
-    id_option_ = command.add_option("ID", id_, "The entry to show")->check(CLI::PositiveNumber);
+    id_option_ =
+        command.add_option("ID", id_, "The entry to show")->check(WholeNumber(1, INT64_MAX));
     command.add_option("--days", days_, "Only today's entries and those of the N-1 days before")
-        ->check(CLI::PositiveNumber)
+        ->check(WholeNumber(1, INT32_MAX))
         ->excludes(id_option_);
   }
 
@@ -32,8 +35,8 @@ class ReleaseJournalVerb final : public Verb {
     if (id_option_->count() > 0) return Show(s);
     const JournalListing listing = ReleaseJournalList(days_);
     if (listing.result != 0) {
-      s.Note("the release journal cannot be read: " + listing.message);
-      return Exit::kFailure;
+      return s.Fail(
+          {"the release journal cannot be read", ReleaseJournalPath(), listing.message, ""});
     }
     Json entries = Json::array();
     for (const JournalEntry& entry : listing.entries) entries.push_back(EntryJson(entry, false));
@@ -46,8 +49,8 @@ class ReleaseJournalVerb final : public Verb {
   Exit Show(Session& s) {
     const JournalEntryView view = ReleaseJournalShow(id_);
     if (view.result != 0) {
-      s.Note(view.message);
-      return Exit::kFailure;
+      return s.Fail({"cannot show entry " + std::to_string(id_), ReleaseJournalPath(), view.message,
+                     "'varnel release-journal' lists the entries"});
     }
     s.Data("entry", EntryJson(view.entry, true));
     s.Text(JournalEntryText(view.entry));

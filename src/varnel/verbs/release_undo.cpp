@@ -1,13 +1,32 @@
 // varnel release-undo: a release put back from its journal.
 #include <CLI/CLI.hpp>
+#include <set>
 
 #include "release/release_undo.h"
+#include "varnel/arguments.h"
 #include "varnel/journal_json.h"
+#include "varnel/json_values.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
+
+// "2026/12/13", or "2026/12/13 and 2026/12/14" for a release across midnight.
+std::string Days(const UndoPlan& plan) {
+  std::set<std::string> days;
+  for (const UndoPlanTable& t : plan.tables) days.insert(t.day);
+  std::string text;
+  for (const std::string& day : days) text += (text.empty() ? "" : " and ") + day;
+  return text;
+}
+
+// The undo's sentence as the cause of a line, which says it was refused.
+std::string Cause(std::string message) {
+  constexpr std::string_view kRefused = "Refused: ";
+  if (message.starts_with(kRefused)) message.erase(0, kRefused.size());
+  return message;
+}
 
 class ReleaseUndoVerb final : public Verb {
  public:
@@ -19,11 +38,13 @@ class ReleaseUndoVerb final : public Verb {
            "released day again (the float was registered again): --replace removes those\n"
            "rows first, journaled as an entry of their own. The answer applies what the\n"
            "question showed: when the tables changed in between, nothing is done. The undo\n"
-           "is an entry too; an entry is undone once. Asks first on a terminal; without a\n"
-           "terminal it runs only with --yes.";
+           "is an entry too; an entry is undone once. Asks first on a terminal, naming the\n"
+           "released day; without a terminal it runs only with --yes.";
   }
   void AddArguments(CLI::App& command) override {
-    command.add_option("ID", id_, "The entry to undo")->required()->check(CLI::PositiveNumber);
+    command.add_option("ID", id_, "The entry to undo")
+        ->required()
+        ->check(WholeNumber(1, INT64_MAX));
     command.add_flag("--replace", replace_,
                      "Remove the rows of the released day that are there again first");
   }
@@ -35,15 +56,16 @@ class ReleaseUndoVerb final : public Verb {
     // never deleted: no question for that.
     const UndoPlan plan = PlanReleaseUndo(id_, {.replace = replace_});
     if (plan.outcome == UndoOutcome::Ready &&
-        !s.Confirm(plan.message + " Undo entry " + std::to_string(id_) + "?")) {
-      return Exit::kFailure;
+        !s.Confirm(plan.message + " Undo entry " + std::to_string(id_) + " (released day " +
+                   Days(plan) + ")?")) {
+      return Exit::kRefused;
     }
     return Report(s, ApplyReleaseUndo(plan));
   }
 
  private:
   static Exit Report(Session& s, const UndoResult& r) {
-    s.Data("outcome", UndoOutcomeName(r.outcome));
+    s.Data("outcome", StateJson(UndoOutcomeName(r.outcome), r.message));
     s.Data("entry", r.entry);
     s.Data("undo_entry", r.undo_entry == 0 ? Json(nullptr) : Json(r.undo_entry));
     s.Data("replace_entry", r.replace_entry == 0 ? Json(nullptr) : Json(r.replace_entry));
@@ -59,22 +81,26 @@ class ReleaseUndoVerb final : public Verb {
                         {"still_there", t.still_there}});
     }
     s.Data("tables", std::move(tables));
-    s.Data("message", r.message);
+    const std::string entry = "entry " + std::to_string(r.entry);
     switch (r.outcome) {
       case UndoOutcome::Restored:
       case UndoOutcome::NothingToUndo:
         s.Text(r.message);
         return Exit::kSuccess;
       case UndoOutcome::Refused:
-        if (r.changed_since_plan) {
-          s.Note(r.message);
-        } else {
-          s.Note(r.message + " Give --replace to remove those rows first; they are journaled.");
-        }
-        return Exit::kFailure;
+        // The rows of the day are there again, or changed since the question.
+        return s.Refuse({"refused to undo " + entry, "", Cause(r.message),
+                         // A change since the question says itself what to do.
+                         r.changed_since_plan
+                             ? ""
+                             : "give --replace to remove those rows first; they are journaled"});
+      case UndoOutcome::AlreadyUndone:
+      case UndoOutcome::NotUndoable:
+        return s.Refuse({"refused to undo " + entry, "", Cause(r.message), ""});
+      case UndoOutcome::NotFound:
+        return s.Fail({"the undo failed", "", r.message, "see 'varnel release-journal'"});
       default:
-        s.Note(r.message);
-        return Exit::kFailure;
+        return s.Fail({"the undo failed", "", r.message, ""});
     }
   }
 

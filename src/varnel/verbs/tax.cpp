@@ -7,6 +7,8 @@
 #include "common/store/tax_rate_get.h"
 #include "platform/text/clock.h"
 #include "platform/text/regional.h"
+#include "varnel/arguments.h"
+#include "varnel/json_values.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
 
@@ -29,28 +31,27 @@ class Tax final : public Verb {
            "amount; exempt, no tax.";
   }
   void AddArguments(CLI::App& command) override {
-    command.add_option("AMOUNT", amount_, "The amount in yen")->required();
+    command.add_option("AMOUNT", amount_, "The amount in yen")
+        ->required()
+        ->check(WholeNumber(INT32_MIN, INT32_MAX));
     command.add_option("--kind", kind_, "included (default), added or exempt")
-        ->check(CLI::IsMember({"included", "added", "exempt"}));
+        ->check(OneOf({"included", "added", "exempt"}));
     command.add_option("--date", date_, "Day whose rate applies, yyyy/mm/dd (default today)");
     command.add_option("--rounding", rounding_, "Rounding kind instead of the shop's")
-        ->check(CLI::IsMember({"0", "1", "2"}));
+        ->check(OneOf({"0", "1", "2"}));
   }
 
   Exit Run(Session& s) override {
     platform::DateTime day = platform::Now();
     if (!date_.empty()) {
       const auto parsed = platform::ParseDateText(date_);
-      if (!parsed) {
-        s.Note("--date: not a date: " + date_);
-        return Exit::kUsage;
-      }
+      if (!parsed) return s.UsageError("--date: '" + date_ + "' is not a date (yyyy/mm/dd)");
       day = *parsed;
     }
     const std::string rounding = rounding_.empty() ? State().HasuKbn : rounding_;
     if (rounding.empty()) {
-      s.Note("the shop's management record holds no rounding kind (端数処理区分): give --rounding");
-      return Exit::kFailure;
+      return s.Fail({"no rounding kind", "端数処理区分 of 管理テーブル", "empty",
+                     "give --rounding 0, 1 or 2"});
     }
     const std::int16_t rate = TaxRateGet(day);
     std::int32_t net = amount_;
@@ -59,7 +60,7 @@ class Tax final : public Verb {
     s.Value("date", platform::FormatShortDate(day));
     s.Value("rate", rate);
     s.Value("kind", kind_);
-    s.Value("rounding", rounding);
+    s.Value("rounding", WholeNumberOrNull(rounding));
     s.Value("amount", amount_);
     s.Value("net_amount", net);
     s.Value("tax", tax);

@@ -5,6 +5,7 @@
 #include "common/verup/ver_up_treat.h"
 #include "ftp/drovik.h"
 #include "platform/files/paths.h"
+#include "varnel/arguments.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
 
@@ -26,7 +27,7 @@ class VerUp final : public Verb {
   void AddArguments(CLI::App& command) override {
     command.add_option("CALLER", caller_, "INIT or MAIN: the caller kind of the update")
         ->required()
-        ->check(CLI::IsMember({"INIT", "MAIN"}));
+        ->check(OneOf({"INIT", "MAIN"}));
   }
 
   Exit Run(Session& s) override {

@@ -2,7 +2,10 @@
 #include <CLI/CLI.hpp>
 #include <map>
 
+#include "common/state/state.h"
 #include "common/verup/ver_up_kanri_check.h"
+#include "varnel/arguments.h"
+#include "varnel/json_values.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
 
@@ -24,16 +27,20 @@ class VerUpCheck final : public Verb {
   void AddArguments(CLI::App& command) override {
     command.add_option("KIND", kind_, "1 Galdrin, 2 Hestorn, 3 Brontal, 4 BorkelCTI")
         ->required()
-        ->check(CLI::IsMember({"1", "2", "3", "4"}));
+        ->check(OneOf({"1", "2", "3", "4"}));
   }
 
   Exit Run(Session& s) override {
     const std::string flag = VerUpKanriCheck(kind_);
-    s.Value("kind", kind_);
+    s.Value("kind", WholeNumberOrNull(kind_));
     s.Value("program", kPrograms.at(kind_));
     // An empty flag is the check's failure; its lines say why.
-    if (flag.empty()) return Exit::kFailure;
-    s.Value("flag", flag);
+    if (flag.empty()) {
+      return s.Fail({"the update flag cannot be read",
+                     "central server " + State().SqlAddress + ", catalog バージョンアップ管理",
+                     "see the err.log lines below", ""});
+    }
+    s.Value("flag", WholeNumberOrNull(flag));
     return Exit::kSuccess;
   }
 

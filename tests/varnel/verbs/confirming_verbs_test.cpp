@@ -2,6 +2,10 @@
 // pass and the release change.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/text/clock.h"
+#include "platform/text/regional.h"
 #include "support/customer_master.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
@@ -35,8 +39,10 @@ class ConfirmingVerbTest : public VarnelTest {
 
 TEST_F(ConfirmingVerbTest, MaskingNeedsATerminalOrYes) {
   CommandRun refused = Varnel({"mask-customers"}, "y\n");  // an answer without a terminal
-  EXPECT_EQ(refused.status, 2);
-  EXPECT_NE(refused.err.find("give --yes"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(refused.err,
+            "varnel mask-customers: refused to run mask-customers: no terminal to confirm on; "
+            "give --yes to run it without asking\n");
   EXPECT_EQ(Addresses(), Unmasked());
 
   CommandRun yes = Varnel({"mask-customers", "--yes"});
@@ -52,8 +58,11 @@ TEST_F(ConfirmingVerbTest, MaskingOnATerminalAsksAndShowsTheRows) {
   ASSERT_TRUE(declined->WaitFor("[y/N] ")) << declined->output();
   EXPECT_NE(declined->output().find("shop 0000100001 テスト店"), std::string::npos);
   declined->Type("n\n");
-  EXPECT_EQ(declined->Finish(), 1);
-  EXPECT_NE(declined->output().find("cancelled"), std::string::npos);
+  EXPECT_EQ(declined->Finish(), 3);
+  EXPECT_NE(declined->output().find(
+                "varnel mask-customers: cancelled: the answer was not yes; nothing was changed"),
+            std::string::npos)
+      << declined->output();
   EXPECT_EQ(Addresses(), Unmasked());
 
   auto accepted = OnTerminal({"mask-customers"});
@@ -65,28 +74,60 @@ TEST_F(ConfirmingVerbTest, MaskingOnATerminalAsksAndShowsTheRows) {
   EXPECT_EQ(Addresses(), Masked());
 }
 
-TEST_F(ConfirmingVerbTest, ReleaseDeletesTodaysRowsOnTheInStoreServer) {
+// The release says what it deleted: its journal entry with the rows per
+// table, or that there was nothing of the day.
+TEST_F(ConfirmingVerbTest, ReleaseDeletesTodaysRowsAndReportsItsEntry) {
   CommandRun refused = Varnel({"release"});
-  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.status, 3);
   EXPECT_EQ(RowsLeft(InStore(), "元金管理テーブル").size(), 3u);
 
+  const std::string today = platform::FormatShortDate(platform::Now());
   CommandRun run = Varnel({"release", "--yes"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("target: " + central_->address() + "\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out, "shop: 0000100001\ntarget: " + central_->address() + "\ndate: " + today +
+                         "\nEntry 1: 元金管理テーブル 1 row, 自動釣銭機テーブル 3 rows deleted\n");
   EXPECT_EQ(RowsLeft(InStore(), "元金管理テーブル").size(), 2u);
   EXPECT_EQ(RowsLeft(InStore(), "自動釣銭機テーブル").size(), 6u);
   EXPECT_TRUE(Logged().empty());
 
+  CommandRun again = Varnel({"release", "--yes", "--json"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  auto json = nlohmann::json::parse(again.out);
+  EXPECT_EQ(json["entry"], nullptr);
+  EXPECT_EQ(json["tables"], nlohmann::json::array());
+  EXPECT_EQ(Varnel({"release", "--yes"}).out,
+            "shop: 0000100001\ntarget: " + central_->address() + "\ndate: " + today +
+                "\nnothing to release: no rows of " + today + "\n");
+
+  // Only the float table holds rows of the day: the dispenser table had none
+  // to delete.
+  SeedFloatRows(InStore(), platform::Now(), "float");
+  CommandRun one = Varnel({"release", "--yes", "--json"});
+  json = nlohmann::json::parse(one.out);
+  EXPECT_EQ(json["entry"], 2);
+  EXPECT_EQ(json["tables"], nlohmann::json::parse(R"([{"table": "元金管理テーブル", "rows": 1}])"));
+
+  SeedFloatRows(InStore(), platform::Now());
   SqliteExec(InStore(), "drop table 自動釣銭機テーブル;");
   CommandRun failed = Varnel({"release", "--yes"});
   EXPECT_EQ(failed.status, 1);
+  EXPECT_TRUE(failed.err.starts_with("varnel release: the release failed (in-store server " +
+                                     central_->address() +
+                                     ", catalog borkelSQL): see the err.log lines below; the "
+                                     "tables listed were released"))
+      << failed.err;
   EXPECT_NE(failed.err.find("varnel(CollectMain):"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.out.find("Entry 3: 元金管理テーブル"), std::string::npos) << failed.out;
 }
 
 TEST_F(ConfirmingVerbTest, ReleaseOnATerminalAsksFirst) {
   auto terminal = OnTerminal({"release"});
   ASSERT_TRUE(terminal->WaitFor("[y/N] ")) << terminal->output();
-  EXPECT_NE(terminal->output().find("on " + central_->address() + "?"), std::string::npos);
+  EXPECT_NE(terminal->output().find(
+                "Release the float registration of " + platform::FormatShortDate(platform::Now()) +
+                " for shop 0000100001 テスト店 on " + central_->address() + "?"),
+            std::string::npos)
+      << terminal->output();
   terminal->Type("y\n");
   EXPECT_EQ(terminal->Finish(), 0) << terminal->output();
   EXPECT_EQ(RowsLeft(InStore(), "元金管理テーブル").size(), 2u);

@@ -18,7 +18,7 @@ TEST_F(FtpCheckTlsTest, RequireNamesTheServerAndTheCauseOfTheRefusal) {
   EXPECT_NE(run.err.find("FTP: FTP over TLS with 127.0.0.1:" + std::to_string(ftp_.port()) +
                          " failed: the server refused TLS (\"500 Command \"AUTH\" not "
                          "understood.\"), which FtpTls=require asks for. FtpTls=try goes on "
-                         "in clear with a server without TLS."),
+                         "in clear with a server without TLS"),
             std::string::npos)
       << run.err;
   ExpectNoPassword(run);

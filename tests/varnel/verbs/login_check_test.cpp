@@ -27,7 +27,7 @@ TEST_F(LoginCheckVerbTest, PrintsServerDatabaseAndFtpPortButNoPassword) {
   EXPECT_EQ(object["exit_status"], 0);
   EXPECT_EQ(object["server"], "SV01");
   EXPECT_EQ(object["database"], "店舗DB");
-  EXPECT_EQ(object["ftp_port"], port);
+  EXPECT_EQ(object["ftp_port"], ftp_.port()) << "a number";
   EXPECT_TRUE(object["log"].empty());
   ExpectNoPassword(json);
   EXPECT_TRUE(Logged().empty());

@@ -96,10 +96,11 @@ TEST_P(ReleaseJournalVerbTest, ReleaseIsListedShownAndUndoneOnce) {
   EXPECT_EQ(Rows(), before);
 
   CommandRun again = Varnel({"release-undo", "1", "--yes"});
-  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.status, 3);
   EXPECT_EQ(again.out, "");
-  EXPECT_NE(again.err.find("Entry 1 was already undone by entry 2."), std::string::npos)
-      << again.err;
+  EXPECT_EQ(again.err,
+            "varnel release-undo: refused to undo entry 1: Entry 1 was already undone by entry "
+            "2\n");
   EXPECT_EQ(Rows(), before);
   EXPECT_NE(Varnel({"release-journal"}).out.find("\n  undone by entry 2\n"), std::string::npos);
   EXPECT_TRUE(Logged().empty());
@@ -116,6 +117,8 @@ TEST_P(ReleaseJournalVerbTest, JsonOfTheListingTheEntryAndTheUndo) {
   EXPECT_EQ(entries[0]["connection"],
             (Json{{"kind", "in-store"}, {"address", address_}, {"catalog", "borkelSQL"}}));
   EXPECT_EQ(entries[0]["undone_by"], nullptr);
+  EXPECT_EQ(entries[0]["status"], (Json{{"code", "deleted"}, {"text", "deleted"}}));
+  EXPECT_EQ(entries[0]["tables"][1]["state"], "deleted");
   EXPECT_EQ(entries[0]["tables"][1]["table"], "自動釣銭機テーブル");
   EXPECT_EQ(entries[0]["tables"][1]["row_count"], 3);
   EXPECT_FALSE(entries[0]["tables"][1].contains("rows")) << "rows only for one entry";
@@ -133,10 +136,16 @@ TEST_P(ReleaseJournalVerbTest, JsonOfTheListingTheEntryAndTheUndo) {
   EXPECT_EQ(undo.status, 0) << undo.err;
   Json result = Json::parse(undo.out);
   EXPECT_EQ(result["result"], "success");
-  EXPECT_EQ(result["outcome"], "restored");
+  EXPECT_EQ(result["outcome"]["code"], "restored");
   EXPECT_EQ(result["undo_entry"], 2);
   EXPECT_EQ(result["replace_entry"], nullptr);
   EXPECT_EQ(result["tables"][1]["inserted"], 3);
+  EXPECT_FALSE(result.contains("message")) << "one messages array";
+  // The journal says the same in codes.
+  entries = Json::parse(Varnel({"release-journal", "--json"}).out)["entries"];
+  EXPECT_EQ(entries[0]["status"], (Json{{"code", "undone"}, {"text", "undone by entry 2"}}));
+  EXPECT_EQ(entries[1]["status"]["code"], "put_back");
+  EXPECT_EQ(entries[1]["tables"][0]["state"], "inserted");
 }
 
 TEST_P(ReleaseJournalVerbTest, UndoRefusesAFloatRegisteredAgainUnlessReplacing) {
@@ -146,16 +155,21 @@ TEST_P(ReleaseJournalVerbTest, UndoRefusesAFloatRegisteredAgainUnlessReplacing) 
   const auto registered = Rows();
 
   CommandRun refused = Varnel({"release-undo", "1", "--yes", "--json"});
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.status, 3);
   Json result = Json::parse(refused.out);
-  EXPECT_EQ(result["outcome"], "refused");
+  EXPECT_EQ(result["result"], "refused");
+  EXPECT_EQ(result["outcome"]["code"], "refused");
   EXPECT_EQ(result["tables"][0]["present"], 1);
-  EXPECT_NE(result["messages"][0].get<std::string>().find(
+  EXPECT_NE(result["outcome"]["text"].get<std::string>().find(
                 "元金管理テーブル already holds 1 row of " + Today()),
             std::string::npos)
       << refused.out;
-  EXPECT_NE(refused.err.find("Give --replace to remove those rows first; they are journaled."),
-            std::string::npos)
+  EXPECT_EQ(result["problem"]["action"],
+            "give --replace to remove those rows first; they are journaled");
+  EXPECT_TRUE(
+      refused.err.starts_with("varnel release-undo: refused to undo entry 1: "
+                              "元金管理テーブル already holds 1 row of " +
+                              Today()))
       << refused.err;
   EXPECT_EQ(Rows(), registered);
 
@@ -187,15 +201,17 @@ TEST_F(ReleaseUndoVerbTest, AsksOnATerminalAndRefusesWithoutOne) {
   const auto released = RowsLeft(InStore(), "元金管理テーブル");
 
   CommandRun refused = Varnel({"release-undo", "1"}, "y\n");
-  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.status, 3);
   EXPECT_NE(refused.err.find("give --yes"), std::string::npos) << refused.err;
 
+  // The question names the released day.
   auto declined = OnTerminal({"release-undo", "1"});
   ASSERT_TRUE(declined->WaitFor("go back on in-store server " + central_->address() +
-                                " (catalog borkelSQL). Undo entry 1? [y/N] "))
+                                " (catalog borkelSQL). Undo entry 1 (released day " +
+                                platform::FormatShortDate(platform::Now()) + ")? [y/N] "))
       << declined->output();
   declined->Type("n\n");
-  EXPECT_EQ(declined->Finish(), 1);
+  EXPECT_EQ(declined->Finish(), 3);
   EXPECT_NE(declined->output().find("cancelled"), std::string::npos);
   EXPECT_EQ(RowsLeft(InStore(), "元金管理テーブル"), released);
 
@@ -217,17 +233,20 @@ TEST_F(ReleaseUndoVerbTest, AFloatRegisteredWhileAskingStopsTheUndo) {
   SqliteExec(InStore(), registration);
   auto terminal = OnTerminal({"release-undo", "1", "--replace"});
   ASSERT_TRUE(
-      terminal->WaitFor("removed (journaled): 元金管理テーブル 1 row. Undo entry 1? [y/N] "))
+      terminal->WaitFor("removed (journaled): 元金管理テーブル 1 row. Undo entry 1 "
+                        "(released day " +
+                        today + ")? [y/N] "))
       << terminal->output();
   SqliteExec(InStore(), registration);
   const auto registered = RowsLeft(InStore(), "元金管理テーブル");
   terminal->Type("y\n");
-  EXPECT_EQ(terminal->Finish(), 1);
-  EXPECT_NE(
-      terminal->output().find("varnel release-undo: Refused: 元金管理テーブル now holds 2 "
-                              "rows of " +
-                              today + ", not 1 as when the undo was planned. Nothing was changed."),
-      std::string::npos)
+  EXPECT_EQ(terminal->Finish(), 3);
+  EXPECT_NE(terminal->output().find("varnel release-undo: refused to undo entry 1: "
+                                    "元金管理テーブル now holds 2 rows of " +
+                                    today +
+                                    ", not 1 as when the undo was planned. Nothing was changed. "
+                                    "Run the undo again to see what it would do now\r\n"),
+            std::string::npos)
       << terminal->output();
   EXPECT_EQ(RowsLeft(InStore(), "元金管理テーブル"), registered);
   EXPECT_EQ(Varnel({"release-journal", "2"}).status, 1) << "no entry was made";
