@@ -6,6 +6,7 @@
 #include "common/startup/init.h"
 #include "common/state/state.h"
 #include "common/store/login_check.h"
+#include "varnel/byte_text.h"
 
 namespace varnel::cli {
 namespace {
@@ -25,7 +26,7 @@ std::string TextOf(const Json& value) {
 
 Session::Session(std::string verb, bool json, bool yes)
     : verb_(std::move(verb)), json_(json), yes_(yes), err_(StderrIsTerminal()) {
-  if (err_.terminal()) view_.emplace(err_);
+  if (err_.terminal()) view_.emplace(err_, verb_);
   SetErrLogListener([this](const std::string& line) {
     log_.push_back(line);
     // The line says why an operation failed: the operator sees it at once.
