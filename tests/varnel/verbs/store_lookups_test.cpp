@@ -71,10 +71,41 @@ TEST_F(StoreLookupVerbTest, TaxWithTheShopsSettings) {
         << run.out;
   }
 
+  CommandRun told = Varnel({"tax", "1000", "--date", "2024/01/01"});
+  EXPECT_NE(
+      told.out.find("\nrounding: 2 (away from zero)\nrounding_setting: 端数処理区分 (HasuKbn)"),
+      std::string::npos)
+      << told.out;
+}
+
+// Without 端数処理区分 the shop's rounding kind 丸め区分 (1, toward zero)
+// decides, and the output says so; a kind TaxCalc does not know gives no
+// answer rather than a tax of 0.
+TEST_F(StoreLookupVerbTest, TaxFallsBackToTheShopsRoundingKind) {
   SqliteExec(LocalDatabaseFile(), "update 管理テーブル set 端数処理区分 = NULL;");
-  CommandRun no_rounding = Varnel({"tax", "1000"});
-  EXPECT_EQ(no_rounding.status, 1);
-  EXPECT_NE(no_rounding.err.find("give --rounding"), std::string::npos) << no_rounding.err;
+  CommandRun run = Varnel({"tax", "1000", "--date", "2024/01/01", "--json"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  auto json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["rounding"], "1");
+  EXPECT_EQ(json["rounding_text"], "toward zero");
+  EXPECT_EQ(json["rounding_setting"], "MarumeKbn");
+  EXPECT_EQ(json["net_amount"], 910);
+  EXPECT_EQ(json["tax"], 90);
+  CommandRun text = Varnel({"tax", "1000", "--date", "2024/01/01"});
+  EXPECT_NE(text.out.find("rounding_setting: 丸め区分 (MarumeKbn) of the management record, as "
+                          "端数処理区分 is empty\n"),
+            std::string::npos)
+      << text.out;
+
+  SqliteExec(LocalDatabaseFile(), "update 管理テーブル set 丸め区分 = 7;");
+  CommandRun unknown = Varnel({"tax", "1000"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_NE(unknown.err.find("the rounding kind \"7\" (from 丸め区分 (MarumeKbn) of the "
+                             "management record, as 端数処理区分 is empty) is none of 0, 1 and 2"),
+            std::string::npos)
+      << unknown.err;
+  EXPECT_EQ(Varnel({"tax", "1000", "--rounding", "0"}).status, 0);
 }
 
 }  // namespace
