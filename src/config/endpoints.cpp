@@ -2,6 +2,7 @@
 
 #include "platform/files/paths.h"
 #include "platform/files/private_profile.h"
+#include "platform/text/ascii_text.h"
 
 namespace varnel {
 namespace {
@@ -27,6 +28,22 @@ std::string HeadOfficeAddress() { return Endpoint("HeadOfficeAddress"); }
 std::string DefaultUpdateHost() { return Endpoint("DefaultUpdateHost"); }
 
 std::string PubFolderHost() { return Endpoint("PubFolderHost", ""); }
+
+platform::FtpTls FtpTlsSettings() {
+  using platform::EqualsNoCase;
+  using platform::FtpTlsMode;
+  const std::string value = Endpoint("FtpTls", "try");
+  platform::FtpTls tls;
+  if (value.empty() || EqualsNoCase(value, "try")) {
+    tls.mode = FtpTlsMode::kTry;
+  } else if (EqualsNoCase(value, "off")) {
+    tls.mode = FtpTlsMode::kOff;
+  } else {
+    tls.mode = FtpTlsMode::kRequire;
+  }
+  tls.ca_file = Endpoint("FtpCaFile", "");
+  return tls;
+}
 
 std::string SqlServerProtocolVersion() { return Setting("SQLSERVER", "TDSVersion", "7.4"); }
 

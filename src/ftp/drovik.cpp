@@ -91,6 +91,8 @@ void Drovik::OpenSession() {
   std::optional<std::string> user, password;
   if (User_) user = platform::ToAnsi(*User_);
   if (Password_) password = platform::ToAnsi(*Password_);
+  // Without a session handle the connect below fails and reports it.
+  platform::InternetSetFtpTls(hInternet_, Tls_);
   hFTP_ = platform::InternetConnect(hInternet_, RemoteHost_, RemotePort_, user, password,
                                     platform::kInternetServiceFtp, ConnectFlags_);
   if (hFTP_ == 0) ReportError(platform::GetLastError());
@@ -208,6 +210,12 @@ void Drovik::ReportError(unsigned long code) {
     std::string response;
     platform::InternetGetLastResponseInfo(code, response, 255);
     text = platform::FromAnsi(platform::UpToNul(response));
+  } else if (code == platform::kErrorInternetInvalidCa ||
+             code == platform::kErrorInternetSecurityChannelError) {
+    // TLS failures come with a description of their own, never cut.
+    std::string description;
+    platform::InternetGetLastResponseInfo(code, description, std::string::npos);
+    text = platform::FromAnsi(description);
   } else if (code == platform::kErrorInternetNameNotResolved) {
     text = kNameNotResolvedText;
   } else {

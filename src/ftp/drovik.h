@@ -26,6 +26,11 @@
 //  12029  the server cannot be reached (refused, unreachable)
 //  12030  the connection broke while a command was under way: the server may
 //         have carried it out (a rename, a delete) although the call failed
+//  12045  FTP over TLS: the server's certificate does not verify
+//  12157  FTP over TLS: the server refused TLS under kRequire, the handshake
+//         failed, or the CA file cannot be read
+// The texts of 12045 and 12157 name the server (host:port), the cause and
+// what to do.
 // Numbers from 12000 on have no system text: "エラーが発生しています。".
 #pragma once
 
@@ -91,6 +96,10 @@ class Drovik {
   void Password(const std::string& szPassword) { Password_ = NoValueIfEmpty(szPassword); }
   bool PassiveFlag() const { return ConnectFlags_ == platform::kInternetFlagPassive; }
   void PassiveFlag(bool bPassive) { ConnectFlags_ = bPassive ? platform::kInternetFlagPassive : 0; }
+  // FTP over TLS for the next OpenSession (see platform::FtpTls); kTry, no
+  // CA file, until set.
+  const platform::FtpTls& Tls() const { return Tls_; }
+  void Tls(const platform::FtpTls& tls) { Tls_ = tls; }
 
   // The current remote directory; "" after a failure.
   std::string CurDir();
@@ -127,6 +136,7 @@ class Drovik {
   std::int32_t RemotePort_ = 0;
   std::optional<std::string> RemoteHost_, User_, Password_;
   unsigned long ConnectFlags_ = 0;
+  platform::FtpTls Tls_;
   platform::HInternet hFind_ = 0;
 };
 

@@ -26,5 +26,33 @@ TEST(EndpointsTest, DefaultToLoopbackAndFollowTheSettingsFile) {
   EXPECT_EQ(SqlServerProtocolVersion(), "7.2");
 }
 
+TEST(EndpointsTest, FtpTlsTriesByDefaultAndTakesUnknownValuesAsRequire) {
+  testing::ProgramFolder folder;
+  using platform::FtpTlsMode;
+  EXPECT_EQ(FtpTlsSettings(), (platform::FtpTls{FtpTlsMode::kTry, ""}));
+  const struct {
+    const char* value;
+    FtpTlsMode mode;
+  } cases[] = {
+      {"try", FtpTlsMode::kTry},
+      {"TRY", FtpTlsMode::kTry},
+      {"", FtpTlsMode::kTry},
+      {"off", FtpTlsMode::kOff},
+      {" Off ", FtpTlsMode::kOff},
+      {"require", FtpTlsMode::kRequire},
+      {"Require", FtpTlsMode::kRequire},
+      {"required", FtpTlsMode::kRequire},
+      {"of", FtpTlsMode::kRequire},
+      {"no", FtpTlsMode::kRequire},
+  };
+  for (const auto& c : cases) {
+    testing::WriteFileBytes(folder / "BrontalPro.ini",
+                            std::string("[Endpoints]\r\nFtpTls=") + c.value +
+                                "\r\nFtpCaFile=c:\\front\\Brontal\\ca.pem\r\n");
+    EXPECT_EQ(FtpTlsSettings(), (platform::FtpTls{c.mode, "c:\\front\\Brontal\\ca.pem"}))
+        << "FtpTls=" << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace varnel

@@ -102,16 +102,23 @@ bool ServerProcess::Running() {
   return ::waitpid(pid_, &status, WNOHANG) == 0;
 }
 
-PyFtpServer::PyFtpServer() : root_(dir_ / "root"), control_(dir_ / "control") {
+PyFtpServer::PyFtpServer(const std::optional<ServerCertificate>& tls)
+    : root_(dir_ / "root"), control_(dir_ / "control") {
   fs::create_directories(root_);
   fs::create_directories(control_);
   fs::path port_file = control_ / "port";
-  process_ = std::make_unique<ServerProcess>(
-      std::vector<std::string>{"/usr/bin/python3",
-                               VARNEL_SOURCE_DIR "/tests/ftp/fixtures/ftp_server.py", "--root",
-                               root_.string(), "--port-file", port_file.string(), "--control",
-                               control_.string(), "--user", kFtpUser, "--password", kFtpPassword},
-      dir_ / "server.log");
+  std::vector<std::string> argv{
+      "/usr/bin/python3", VARNEL_SOURCE_DIR "/tests/ftp/fixtures/ftp_server.py",
+      "--root",           root_.string(),
+      "--port-file",      port_file.string(),
+      "--control",        control_.string(),
+      "--user",           kFtpUser,
+      "--password",       kFtpPassword};
+  if (tls) {
+    argv.insert(argv.end(),
+                {"--certificate", tls->certificate.string(), "--key", tls->key.string()});
+  }
+  process_ = std::make_unique<ServerProcess>(argv, dir_ / "server.log");
   for (int i = 0; i < 1000 && !fs::exists(port_file); ++i) {
     if (!process_->Running()) break;
     std::this_thread::sleep_for(10ms);
@@ -153,19 +160,26 @@ std::vector<std::string> PyFtpServer::Commands() const {
   std::vector<std::string> lines;
   std::istringstream in(ReadText(control_ / "events.log"));
   for (std::string line; std::getline(in, line);) {
-    if (line != "connect") lines.push_back(line);
+    if (line != "connect" && line != "tls control" && line != "tls data") lines.push_back(line);
   }
   return lines;
 }
 
-int PyFtpServer::Connections() const {
+int PyFtpServer::CountEvents(const std::string& event) const {
   std::istringstream in(ReadText(control_ / "events.log"));
   int count = 0;
-  for (std::string line; std::getline(in, line);) count += line == "connect";
+  for (std::string line; std::getline(in, line);) count += line == event;
   return count;
 }
 
-VsftpdServer::VsftpdServer(const std::string& address, int port)
+int PyFtpServer::Connections() const { return CountEvents("connect"); }
+
+int PyFtpServer::TlsControlConnections() const { return CountEvents("tls control"); }
+
+int PyFtpServer::TlsDataConnections() const { return CountEvents("tls data"); }
+
+VsftpdServer::VsftpdServer(const std::string& address, int port,
+                           const std::optional<ServerCertificate>& tls)
     : address_(address), root_(dir_ / "root") {
   fs::create_directories(root_);
   // vsftpd needs its port before it starts: take a free one unless one is
@@ -197,8 +211,25 @@ VsftpdServer::VsftpdServer(const std::string& address, int port)
                           << "anon_umask=022\n"
                           << "ascii_upload_enable=YES\n"
                           << "ascii_download_enable=YES\n"
-                          << "xferlog_enable=NO\n"
+                          << "xferlog_enable=YES\n"
+                          << "xferlog_std_format=NO\n"
+                          << "log_ftp_protocol=YES\n"
+                          << "vsftpd_log_file=" << (dir_ / "protocol.log").string() << "\n"
                           << "ftpd_banner=" << banner << "\n";
+    if (tls) {
+      // Offered, never required: a plain client still gets in. Data
+      // connections must reuse the control connection's TLS session, as
+      // vsftpd asks by default.
+      std::ofstream(config, std::ios::app) << "ssl_enable=YES\n"
+                                           << "allow_anon_ssl=YES\n"
+                                           << "force_anon_logins_ssl=NO\n"
+                                           << "force_anon_data_ssl=NO\n"
+                                           << "require_ssl_reuse=YES\n"
+                                           << "ssl_ciphers=HIGH\n"
+                                           << "debug_ssl=YES\n"
+                                           << "rsa_cert_file=" << tls->certificate.string() << "\n"
+                                           << "rsa_private_key_file=" << tls->key.string() << "\n";
+    }
     auto process = std::make_unique<ServerProcess>(
         std::vector<std::string>{"/usr/sbin/vsftpd", config.string()}, dir_ / "server.log");
     for (int i = 0; i < 300 && process->Running(); ++i) {
@@ -211,6 +242,8 @@ VsftpdServer::VsftpdServer(const std::string& address, int port)
   }
   if (!process_) throw std::runtime_error("vsftpd did not start: " + ReadText(dir_ / "server.log"));
 }
+
+std::string VsftpdServer::Log() const { return ReadText(dir_ / "protocol.log"); }
 
 void SetFileTimeUtc(const fs::path& path, int year, int month, int day, int hour, int minute,
                     int second) {

@@ -1,17 +1,21 @@
 // Real FTP servers for the tests, started on a free loopback port and
 // stopped with the object: pyftpdlib (a user and an anonymous account,
-// controllable) and vsftpd (anonymous with write rights).
+// controllable) and vsftpd (anonymous with write rights). Given a
+// certificate, either also speaks FTP over TLS (AUTH TLS, PROT P) without
+// requiring it.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/loopback_ports.h"
 #include "support/temp_dir.h"
+#include "support/test_certificates.h"
 
 namespace varnel::testing {
 
@@ -33,7 +37,7 @@ class ServerProcess {
 
 class PyFtpServer {
  public:
-  PyFtpServer();
+  explicit PyFtpServer(const std::optional<ServerCertificate>& tls = std::nullopt);
   int port() const { return port_; }
   // The folder the accounts see as "/".
   const std::filesystem::path& root() const { return root_; }
@@ -54,9 +58,13 @@ class PyFtpServer {
   // Control connections accepted so far, and the commands received.
   int Connections() const;
   std::vector<std::string> Commands() const;
+  // TLS handshakes completed so far on control and on data connections.
+  int TlsControlConnections() const;
+  int TlsDataConnections() const;
 
  private:
   void WaitForFlag(const std::filesystem::path& flag) const;
+  int CountEvents(const std::string& event) const;
   TempDir dir_;
   std::filesystem::path root_, control_;
   std::unique_ptr<ServerProcess> process_;
@@ -67,9 +75,13 @@ class VsftpdServer {
  public:
   // On a loopback address and port of the caller's choice (a port below 1024
   // needs the privilege to bind it); port 0 takes a free one.
-  explicit VsftpdServer(const std::string& address = "127.0.0.1", int port = 0);
+  explicit VsftpdServer(const std::string& address = "127.0.0.1", int port = 0,
+                        const std::optional<ServerCertificate>& tls = std::nullopt);
   int port() const { return port_; }
   const std::filesystem::path& root() const { return root_; }
+  // The server's protocol log: every command and reply, and with TLS a line
+  // "SSL version: ..." for each encrypted connection, control or data.
+  std::string Log() const;
 
  private:
   std::string address_;

@@ -1,6 +1,7 @@
 #include "common/upload/ftp_connect.h"
 
 #include "common/log/log.h"
+#include "config/endpoints.h"
 #include "platform/runtime/error.h"
 
 namespace varnel {
@@ -12,6 +13,7 @@ platform::Variant FtpConnect(Drovik& ftp, const std::string& host, const std::st
     ftp.User(user);
     ftp.Password(password);
     ftp.PassiveFlag(true);
+    ftp.Tls(FtpTlsSettings());
     ftp.OpenSession();
     if (ftp.hFTP() != 0) {
       ftp.CloseSession();

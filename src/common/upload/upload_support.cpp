@@ -56,6 +56,7 @@ void ConfigureUpload(Drovik& ftp) {
   ftp.User(st.FtpId);
   ftp.Password(st.FtpPassword);
   ftp.PassiveFlag(true);
+  ftp.Tls(FtpTlsSettings());
 }
 
 std::int32_t PutFileReported(Drovik& ftp, const char* procedure, const std::string& local,

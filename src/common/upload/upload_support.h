@@ -10,7 +10,7 @@ namespace varnel {
 
 // Host DefaultUpdateHost, port FtpPort as a whole number (raises 13 when it
 // is empty or no number), user FtpId, password FtpPassword, passive mode, in
-// this order.
+// this order; FTP over TLS as the settings file says.
 void ConfigureUpload(Drovik& ftp);
 
 // PutFile in image mode, its bytes reported before and after the transfer

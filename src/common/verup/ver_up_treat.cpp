@@ -162,6 +162,7 @@ void Update::ConnectFtp() {
     ftp_.Password(password);
   }
   ftp_.PassiveFlag(true);
+  ftp_.Tls(FtpTlsSettings());
   ftp_.OpenSession();
 }
 

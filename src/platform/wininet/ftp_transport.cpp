@@ -10,12 +10,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
 #include "platform/files/file_beside.h"
 #include "platform/files/paths.h"
 #include "platform/runtime/last_error.h"
+#include "platform/text/ansi_codepage.h"
 #include "platform/wininet/download_writer.h"
 #include "platform/wininet/ftp_listing.h"
 #include "platform/wininet/ftp_reply.h"
@@ -62,6 +64,13 @@ class LocalFile {
     return rc;
   }
 };
+
+// libcurl 7.87 to 7.88 send active-mode data in clear after PROT P (the
+// server then fails the transfer); earlier and later ones encrypt it.
+bool ActiveDataTlsWorks() {
+  const unsigned version = curl_version_info(CURLVERSION_NOW)->version_num;
+  return version < 0x075700 || version >= 0x080000;
+}
 
 // Remote names must not carry a line break: it would end the command and
 // start another one on the control connection.
@@ -125,6 +134,13 @@ struct FtpTransport::Impl {
   std::string* listing = nullptr;
   int local_errno = 0;
   CurlList resolve;
+  std::string ca_path;  // mapped, under kRequire with a CA file
+  // "try" in active mode where libcurl cannot encrypt active data
+  // connections: a refusal of TLS is met by a login in clear.
+  bool clear_after_refusal = false;
+  CURLcode last_code = CURLE_OK;
+  char curl_error[CURL_ERROR_SIZE] = {};
+  std::string failure_text;  // ANSI; see LastFailureText
 
   explicit Impl(FtpLogin l) : login(std::move(l)) {
     curl = curl_easy_init();
@@ -142,7 +158,9 @@ struct FtpTransport::Impl {
     if (!login.passive) curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curl_error);
     ApplyTimeouts();
+    ApplyTls();
   }
 
   ~Impl() {
@@ -181,6 +199,40 @@ struct FtpTransport::Impl {
     // A data connection that stalls for the receive time-out ends the transfer.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, receive_seconds);
+  }
+
+  void ApplyTls() {
+    const FtpTls& tls = login.tls;
+    long use = tls.mode == FtpTlsMode::kOff   ? CURLUSESSL_NONE
+               : tls.mode == FtpTlsMode::kTry ? CURLUSESSL_TRY
+                                              : CURLUSESSL_ALL;
+    if (tls.mode == FtpTlsMode::kTry && !login.passive && !ActiveDataTlsWorks()) {
+      // Only the control connection can be encrypted (PROT C); a server
+      // that refuses TLS gets a second login in clear (see Connect).
+      use = CURLUSESSL_CONTROL;
+      clear_after_refusal = true;
+    }
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, use);
+    curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+    // Servers ask data connections to resume the control connection's TLS
+    // session (vsftpd by default). A TLS 1.3 session that libcurl (7.88)
+    // used for an upload cannot be resumed again, so the next transfer is
+    // refused ("522 ... session reuse required"); TLS 1.2 sessions resume
+    // any number of times.
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION,
+                     static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                         static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
+    // The control connection stays encrypted to the end (no CCC): its later
+    // commands name the shop's files.
+    bool verify = tls.mode == FtpTlsMode::kRequire;
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+    if (verify && !tls.ca_file.empty()) {
+      // Only the CA file counts, not the system's CA folder beside it.
+      ca_path = MapPath(tls.ca_file);
+      curl_easy_setopt(curl, CURLOPT_CAINFO, ca_path.c_str());
+      curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    }
   }
 
   // libcurl hands every line of the server's replies to the header callback.
@@ -263,6 +315,8 @@ struct FtpTransport::Impl {
   bool PrepareAttempt(const Request& request) {
     reader.StartOperation();
     local_errno = 0;
+    curl_error[0] = '\0';
+    failure_text.clear();
     if (listing) listing->clear();
     if (request.kind == Kind::kUpload || request.kind == Kind::kDownload) {
       if (::lseek(local.fd, 0, SEEK_SET) < 0 ||
@@ -315,11 +369,74 @@ struct FtpTransport::Impl {
     return rc;
   }
 
-  unsigned long Failure(CURLcode rc) const {
+  // "host:port" as the failures name the server.
+  std::string Where() const {
+    bool ipv6 = login.host.find(':') != std::string::npos && login.host.front() != '[';
+    return (ipv6 ? "[" + login.host + "]" : login.host) + ":" + std::to_string(login.port);
+  }
+
+  std::string Trusted() const {
+    return ca_path.empty() ? "the system's CA certificates" : "the CA file " + ca_path;
+  }
+
+  std::string CaFileProblem() const {
+    if (::access(ca_path.c_str(), R_OK) != 0) return std::strerror(errno);
+    return "it holds no PEM certificate";
+  }
+
+  unsigned long TlsFailure(unsigned long code, const std::string& cause) {
+    failure_text = ToAnsi("FTP over TLS with " + Where() + " failed: " + cause);
+    return code;
+  }
+
+  unsigned long TlsFailure(CURLcode rc) {
+    std::string detail = curl_error[0] ? curl_error : curl_easy_strerror(rc);
+    switch (rc) {
+      case CURLE_USE_SSL_FAILED:
+        return TlsFailure(kErrorInternetSecurityChannelError,
+                          "the server refused TLS (\"" + FromAnsi(reader.LastText()) +
+                              "\"), which FtpTls=require asks for. FtpTls=try goes on in "
+                              "clear with a server without TLS.");
+      case CURLE_PEER_FAILED_VERIFICATION:
+        return TlsFailure(kErrorInternetInvalidCa,
+                          "the server's certificate does not verify against " + Trusted() + " (" +
+                              detail +
+                              "). Name the CA that signed it in FtpCaFile, and the server by a "
+                              "name its certificate holds.");
+      case CURLE_SSL_CACERT_BADFILE:
+        if (ca_path.empty()) {
+          return TlsFailure(kErrorInternetSecurityChannelError,
+                            "the system's CA certificates cannot be read (" + detail +
+                                "). FtpCaFile may name a PEM file of CA certificates instead.");
+        }
+        return TlsFailure(kErrorInternetSecurityChannelError,
+                          "the CA file " + ca_path + " cannot be read (" + CaFileProblem() +
+                              "). FtpCaFile names a PEM file of CA certificates.");
+      default:
+        return TlsFailure(kErrorInternetSecurityChannelError,
+                          "the TLS handshake failed (" + detail + ")." +
+                              (login.tls.mode == FtpTlsMode::kTry
+                                   ? " FtpTls=off speaks plain FTP to a server whose TLS fails."
+                                   : ""));
+    }
+  }
+
+  unsigned long Failure(CURLcode rc) {
+    last_code = rc;
     // libcurl reports a 421 reply (the server ends the session) as a
     // time-out or a broken connection; the server's words say more.
     bool service_closed = reader.LastCode() == 421;
     switch (rc) {
+      case CURLE_USE_SSL_FAILED:
+      case CURLE_PEER_FAILED_VERIFICATION:
+      case CURLE_SSL_CACERT_BADFILE:
+      case CURLE_SSL_CONNECT_ERROR:
+      case CURLE_SSL_CERTPROBLEM:
+      case CURLE_SSL_CIPHER:
+      case CURLE_SSL_CRL_BADFILE:
+      case CURLE_SSL_ISSUER_ERROR:
+      case CURLE_SSL_INVALIDCERTSTATUS:
+        return TlsFailure(rc);
       case CURLE_OK:
         return kErrorSuccess;
       case CURLE_COULDNT_RESOLVE_HOST:
@@ -383,7 +500,20 @@ struct FtpTransport::Impl {
       for (std::size_t i = 0; i < addresses.size(); ++i) entry += (i ? "," : "") + addresses[i];
       resolve = CurlList({entry});
     }
-    if (auto rc = RunCommands({}, true)) return rc;
+    if (login.tls.mode == FtpTlsMode::kRequire && !login.passive && !ActiveDataTlsWorks()) {
+      return TlsFailure(kErrorInternetSecurityChannelError,
+                        std::string("active data connections cannot be encrypted with libcurl ") +
+                            curl_version_info(CURLVERSION_NOW)->version +
+                            " (from 8.0.0 on they can); passive mode encrypts them.");
+    }
+    unsigned long rc = RunCommands({}, true);
+    if (rc != kErrorSuccess && clear_after_refusal && last_code == CURLE_USE_SSL_FAILED) {
+      // As "try" does: a server without TLS gets the session in clear.
+      curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));
+      clear_after_refusal = false;
+      rc = RunCommands({}, true);
+    }
+    if (rc != kErrorSuccess) return rc;
     // libcurl asks for the directory after logging in; ask ourselves only if
     // it did not.
     std::optional<std::string> path;
@@ -639,6 +769,8 @@ std::string FtpTransport::CurrentDirectory() const {
 }
 
 const std::string& FtpTransport::LastReply() const { return impl_->reader.LastText(); }
+
+const std::string& FtpTransport::LastFailureText() const { return impl_->failure_text; }
 
 void FtpTransport::SetTimeouts(unsigned long connect_timeout_ms, unsigned long receive_timeout_ms) {
   impl_->login.connect_timeout_ms = connect_timeout_ms;

@@ -11,6 +11,10 @@
 // A new login replaces a connection only when the connection is found dead
 // before a command is sent on it; a command whose reply is lost is reported
 // (ERROR_INTERNET_CONNECTION_ABORTED), never repeated.
+//
+// FTP over TLS as `FtpLogin::tls` says (see FtpTls): AUTH TLS first (then
+// AUTH SSL, which older servers know), PBSZ 0 and PROT P after the login, so
+// that data connections are encrypted too, in passive and active mode.
 #pragma once
 
 #include <functional>
@@ -31,6 +35,7 @@ struct FtpLogin {
   bool passive = true;
   unsigned long connect_timeout_ms = kDefaultTimeoutMs;
   unsigned long receive_timeout_ms = kDefaultTimeoutMs;
+  FtpTls tls;
 };
 
 class FtpTransport {
@@ -58,6 +63,10 @@ class FtpTransport {
   std::string CurrentDirectory() const;
   // The server's last complete reply, its lines joined by CR LF.
   const std::string& LastReply() const;
+  // After a TLS failure (kErrorInternetInvalidCa,
+  // kErrorInternetSecurityChannelError): what failed, with which server
+  // (host:port), why and what to do, in ANSI bytes.
+  const std::string& LastFailureText() const;
   void SetTimeouts(unsigned long connect_timeout_ms, unsigned long receive_timeout_ms);
 
  private:

@@ -26,6 +26,7 @@ struct HandleObject {
   HInternet parent = 0;
   unsigned long connect_timeout_ms = kDefaultTimeoutMs;
   unsigned long receive_timeout_ms = kDefaultTimeoutMs;
+  FtpTls tls;                               // session
   std::unique_ptr<FtpTransport> transport;  // connection
   std::vector<FindData> entries;            // find
   std::size_t next = 0;
@@ -69,11 +70,20 @@ std::shared_ptr<HandleObject> Lookup(HInternet handle, HandleObject::Kind kind) 
   return it->second;
 }
 
-// Records the server's last reply for InternetGetLastResponseInfo and turns
-// the transport's result into the function's.
+// Whether a failure leaves a text to read with InternetGetLastResponseInfo:
+// the server's refusal, or the description of a TLS failure.
+bool HasResponseInfo(unsigned long rc) {
+  return rc == kErrorInternetExtendedError || rc == kErrorInternetInvalidCa ||
+         rc == kErrorInternetSecurityChannelError;
+}
+
+// Records the server's last reply, or the description of the failure, for
+// InternetGetLastResponseInfo and turns the transport's result into the
+// function's.
 bool Finish(const FtpTransport& transport, unsigned long rc) {
-  last_response = transport.LastReply();
-  last_response_error = rc == kErrorInternetExtendedError ? rc : 0;
+  bool described = HasResponseInfo(rc) && rc != kErrorInternetExtendedError;
+  last_response = described ? transport.LastFailureText() : transport.LastReply();
+  last_response_error = HasResponseInfo(rc) ? rc : 0;
   if (rc != kErrorSuccess) {
     SetLastError(rc);
     return false;
@@ -141,6 +151,7 @@ HInternet InternetConnect(HInternet session, std::optional<std::string_view> ser
   login.passive = (flags & kInternetFlagPassive) != 0;
   login.connect_timeout_ms = parent->connect_timeout_ms;
   login.receive_timeout_ms = parent->receive_timeout_ms;
+  login.tls = parent->tls;
   auto object = std::make_shared<HandleObject>();
   object->kind = HandleObject::Kind::kConnection;
   object->parent = session;
@@ -198,6 +209,13 @@ bool InternetSetOption(HInternet handle, unsigned long option, unsigned long val
   if (object->transport) {
     object->transport->SetTimeouts(object->connect_timeout_ms, object->receive_timeout_ms);
   }
+  return true;
+}
+
+bool InternetSetFtpTls(HInternet handle, const FtpTls& tls) {
+  auto object = Lookup(handle, HandleObject::Kind::kSession);
+  if (!object) return false;
+  object->tls = tls;
   return true;
 }
 

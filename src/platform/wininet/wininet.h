@@ -30,6 +30,11 @@ inline constexpr unsigned long kErrorInternetOperationCancelled = 12017;
 inline constexpr unsigned long kErrorInternetIncorrectHandleType = 12018;
 inline constexpr unsigned long kErrorInternetCannotConnect = 12029;
 inline constexpr unsigned long kErrorInternetConnectionAborted = 12030;
+// FTP over TLS: the server's certificate does not verify; TLS could not be
+// set up (refused under kRequire, a failed handshake, an unreadable CA file).
+// Both come with a description for InternetGetLastResponseInfo.
+inline constexpr unsigned long kErrorInternetInvalidCa = 12045;
+inline constexpr unsigned long kErrorInternetSecurityChannelError = 12157;
 
 inline constexpr unsigned long kInternetOpenTypePreconfig = 0;
 inline constexpr unsigned long kInternetServiceFtp = 1;
@@ -48,6 +53,22 @@ inline constexpr unsigned long kDefaultTimeoutMs = 60'000;
 inline constexpr std::uint32_t kFileAttributeReadonly = 0x01;
 inline constexpr std::uint32_t kFileAttributeDirectory = 0x10;
 inline constexpr std::uint32_t kFileAttributeNormal = 0x80;
+
+// FTP over TLS (explicit, AUTH TLS), which WinInet's FTP never spoke:
+// - kOff: plain FTP;
+// - kTry: control and data connections encrypted when the server takes
+//   AUTH TLS, plain when it refuses it. The certificate is not checked:
+//   encryption without authentication, which keeps passwords and files from
+//   passive listeners but not from a machine posing as the server;
+// - kRequire: both connections encrypted and the certificate checked
+//   against `ca_file` (PEM; the system's CA certificates when empty) and
+//   the host name, or the connection fails.
+enum class FtpTlsMode { kOff, kTry, kRequire };
+struct FtpTls {
+  FtpTlsMode mode = FtpTlsMode::kTry;
+  std::string ca_file;  // a Windows or local path (see MapPath)
+  bool operator==(const FtpTls&) const = default;
+};
 
 // One directory entry of a listing.
 struct FindData {
@@ -77,9 +98,13 @@ bool InternetCloseHandle(HInternet handle);
 
 bool InternetSetOption(HInternet handle, unsigned long option, unsigned long value);
 
+// FTP over TLS for the connections opened afterwards on a session handle;
+// kTry until set.
+bool InternetSetFtpTls(HInternet handle, const FtpTls& tls);
+
 // The server's last reply on this thread (its lines joined by CR LF, ANSI
-// bytes), cut to `buffer_length` bytes without splitting a character, and the
-// error that came with it.
+// bytes), or after a TLS failure its description, cut to `buffer_length`
+// bytes without splitting a character, and the error that came with it.
 bool InternetGetLastResponseInfo(unsigned long& error, std::string& text,
                                  std::size_t buffer_length);
 

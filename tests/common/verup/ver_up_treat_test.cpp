@@ -28,6 +28,7 @@
 #include "support/ftp_test_servers.h"
 #include "support/loopback_ports.h"
 #include "support/store_fixture.h"
+#include "support/test_certificates.h"
 #include "support/version_table_fixture.h"
 
 namespace varnel::testing {
@@ -302,6 +303,33 @@ TEST_F(VerUpTreatTest, TheHostDecidesTheRemoteFolder) {
 
     EXPECT_EQ(Column("CSVer2"), std::string(pub_host) == "127.0.0.1" ? "8.0.0" : "7.0.0");
   }
+}
+
+// FTP over TLS as the settings file says: "require" downloads from a server
+// whose certificate the CA file vouches for, over encrypted connections, and
+// refuses a server without TLS.
+TEST_F(VerUpTreatTest, FtpTlsSettingEncryptsOrRefuses) {
+  Setting("Endpoints", "FtpTls", "require");
+  Setting("Endpoints", "FtpCaFile", Certificates().ca.string());
+  VsftpdServer tls("127.0.0.1", 0, Certificates().signed_by_ca);
+  UseAnonymous(tls.port());
+  Put(tls.root(), kWin7, "Hestorn", ProgramBytes(7, 0, 1));
+  AddRow({{"CSVerFLG2", "'1'"}});
+
+  VerUpTreat(ftp_, "INIT");
+
+  EXPECT_EQ(Column("CSVer2"), "7.0.1");
+  EXPECT_EQ(Log(), Lines{"VerUpTreat:VerUp成功(Hestorn.exe)"});
+  const std::string seen = tls.Log();
+  EXPECT_NE(seen.find("\"PROT P\""), std::string::npos) << seen;
+  EXPECT_NE(seen.find("SSL version: "), std::string::npos) << seen;
+
+  RemoveErrLog(folder_.string());
+  VsftpdServer plain;
+  UseAnonymous(plain.port());
+  VerUpTreat(ftp_, "INIT");
+  EXPECT_EQ(Log(), Lines{"VerUpTreat:FTPサーバに接続できませんでした"});
+  EXPECT_EQ(plain.Log().find("\"USER "), std::string::npos) << "no login in clear";
 }
 
 bool CanListenOn(const std::string& address, int port) {
