@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <regex>
 
 #include "varnel/byte_text.h"
 #include "varnel_fixture.h"
@@ -60,6 +61,23 @@ TEST_F(ProgressViewTest, UploadShowsEachFileArchivedAndSent) {
   CommandRun quiet = Varnel({"data-send", "--lzh"});
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "");
+}
+
+// A transfer that takes its time shows its bytes and rate while they move
+// (the server moves about 100 KiB a second), then the whole with the time.
+TEST_F(ProgressViewTest, SlowUploadShowsItsBytesWhileTheyMove) {
+  ftp_.LimitRate(100 * 1024);
+  Put("c:\\front\\data\\borkel.dat", std::string(300 * 1024, 'x'));
+  auto terminal = OnTerminal({"data-send"});
+  EXPECT_EQ(terminal->Finish(), 0) << terminal->output();
+  const std::string& shown = terminal->output();
+  EXPECT_TRUE(std::regex_search(
+      shown, std::regex(R"(sending Bak/0000100001\.dat: [0-9.]+ KiB of 300 KiB \([0-9]+%\), )"
+                        R"([0-9.]+ KiB/s \.\.\.)")))
+      << shown;
+  EXPECT_TRUE(std::regex_search(
+      shown, std::regex(R"(sent Bak/0000100001\.dat: 300 KiB in [0-9.]+ s \([0-9.]+ KiB/s\))")))
+      << shown;
 }
 
 }  // namespace
