@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 const char* const kVerbs[] = {"data-send",   "errlog-delete",   "errlog-send",  "ftp-check",
                               "login-check", "mask-customers",  "nendo",        "netinfo",
-                              "release",     "release-journal", "release-undo", "tax",
-                              "verup",       "verup-check"};
+                              "release",     "release-journal", "release-undo", "status",
+                              "tax",         "verup",           "verup-check"};
 
 using VarnelCommandLineTest = VarnelTest;
 
