@@ -112,8 +112,7 @@ std::string AddressText(const sockaddr_storage& address) {
   }
   // One snprintf: GCC 12 sees a false overlap in concatenated strings here.
   char text[INET6_ADDRSTRLEN + 16];
-  std::snprintf(text, sizeof text, address.ss_family == AF_INET ? "%s:%u" : "[%s]:%u", host,
-                port);
+  std::snprintf(text, sizeof text, address.ss_family == AF_INET ? "%s:%u" : "[%s]:%u", host, port);
   return text;
 }
 
