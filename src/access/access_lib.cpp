@@ -1,7 +1,10 @@
 #include "access/access_lib.h"
 
+#include <unistd.h>
+
 #include "access/dummy.h"
 #include "config/credentials.h"
+#include "platform/files/access_problem.h"
 #include "platform/files/scripting_fso.h"
 #include "platform/runtime/error.h"
 
@@ -27,17 +30,27 @@ std::string Tail(const char* extension) {
          PasswordValue(GetCredential(kAccessDatabasePassword)) + ";";
 }
 
+// Neither file was found: a file this account may not look at (its folder is
+// closed to it) is not a missing one, and is named as what it is.
+void RequireNoneClosed(const std::string& base) {
+  platform::RequireAccess(base + ".mdb", R_OK);
+  platform::RequireAccess(base + ".accdb", R_OK);
+}
+
 }  // namespace
 
 std::string MdbConnStrGet(const std::string& path) {
   platform::FileSystemObject fso;
   std::string base = ExtRemove(path.empty() ? kDefaultMdbPath : path);
   if (fso.FileExists(base + ".mdb")) {
+    platform::RequireAccess(base + ".mdb", R_OK);
     return "Provider=Microsoft.JET.OLEDB.4.0;Data Source=" + base + Tail(".mdb");
   }
   if (fso.FileExists(base + ".accdb")) {
+    platform::RequireAccess(base + ".accdb", R_OK);
     return "Provider=Microsoft.ACE.OLEDB.12.0;Data Source=" + base + Tail(".accdb");
   }
+  RequireNoneClosed(base);
   platform::Raise(
       platform::kErrNoAccessDatabase, "接続エラー",
       "Accessデータベースが存在しません。アプリケーションを再インストールしてください。");
@@ -48,6 +61,7 @@ std::string MdbPathGet(const std::string& path) {
   std::string base = ExtRemove(path.empty() ? kDefaultMdbPath : path);
   if (fso.FileExists(base + ".mdb")) return base + ".mdb";
   if (fso.FileExists(base + ".accdb")) return base + ".accdb";
+  RequireNoneClosed(base);
   platform::Raise(platform::kErrNoDatabaseFile, "環境エラー",
                   "指定されたファイルはmdbもaccdbも存在しません。アプリケーションを再インストールし"
                   "てください。");

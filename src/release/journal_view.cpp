@@ -1,7 +1,6 @@
 #include "release/journal_view.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "platform/runtime/error.h"
 #include "platform/text/clock.h"
@@ -21,8 +20,9 @@ std::string FirstDay(int days) {
 
 JournalListing ReleaseJournalList(std::optional<int> days) {
   JournalListing listing;
-  if ((days && *days < 1) || !std::filesystem::exists(ReleaseJournalPath())) return listing;
+  if (days && *days < 1) return listing;
   try {
+    if (!ReleaseJournalExists()) return listing;
     ReleaseJournal journal;
     listing.entries = journal.List(days ? FirstDay(*days) : "");
   } catch (...) {
@@ -36,7 +36,7 @@ JournalEntryView ReleaseJournalShow(long long id) {
   JournalEntryView view;
   std::optional<JournalEntry> entry;
   try {
-    if (std::filesystem::exists(ReleaseJournalPath())) entry = ReleaseJournal().Load(id);
+    if (ReleaseJournalExists()) entry = ReleaseJournal().Load(id);
   } catch (...) {
     view.result = -1;
     view.message = platform::CaughtError().Description();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/files/access_problem.h"
 #include "platform/files/paths.h"
 #include "platform/files/private_profile.h"
 #include "platform/text/clock.h"
@@ -123,6 +124,8 @@ JournalEntry ReadEntry(const SqliteStatement& s) {
 }  // namespace
 
 std::string ReleaseJournalPath() { return platform::ProgramFolder() + "/ReleaseJournal.db"; }
+
+bool ReleaseJournalExists() { return platform::PathThere(ReleaseJournalPath()); }
 
 int JournalKeepDays() {
   int days = platform::GetPrivateProfileInt("Journal", "KeepDays", kDefaultKeepDays,

@@ -1,8 +1,9 @@
 // The journal of the float release: every row a release deletes, recorded
 // before the delete is sent, so that a mistaken release can be undone. An
-// SQLite file in the program folder (mode 0600): one entry per release, one
-// part per delete, one record per deleted row, each column of the row with
-// its name, type and value as the database gave them.
+// SQLite file in the program folder (mode 0600; 0660 where the folder is
+// shared by its group): one entry per release, one part per delete, one
+// record per deleted row, each column of the row with its name, type and
+// value as the database gave them.
 #pragma once
 
 #include <optional>
@@ -64,6 +65,9 @@ struct JournalEntry {
 
 // The journal of the program folder.
 std::string ReleaseJournalPath();
+// Whether it is there; raises an Error saying so when a folder on the way is
+// closed to this account.
+bool ReleaseJournalExists();
 // Journal/KeepDays of BrontalPro.ini: how many days entries are kept; 400
 // when missing or below 1.
 int JournalKeepDays();

@@ -1,6 +1,7 @@
 #include "release/release_treat.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "access/access_lib.h"
@@ -46,7 +47,13 @@ JournalConnection TargetDescription() {
 }  // namespace
 
 platform::Variant CollectMain() {
-  const OperationLock lock(kReleaseLock);
+  std::optional<OperationLock> lock;
+  try {
+    lock.emplace(kReleaseLock);
+  } catch (...) {
+    LogError("CollectMain", platform::CaughtError().Description());
+    return platform::Variant(-1);
+  }
   CommonState& s = State();
   // A shop without an in-store server keeps its float tables in the local
   // database, which the start-up has closed again: open it for the release.

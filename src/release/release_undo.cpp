@@ -1,6 +1,5 @@
 #include "release/release_undo.h"
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -142,6 +141,18 @@ UndoResult ResultOf(const UndoPlan& plan) {
   return result;
 }
 
+// The release lock, or why it cannot be taken: the undo never runs without
+// it.
+bool TakeReleaseLock(std::optional<OperationLock>& lock, std::string& why) {
+  try {
+    lock.emplace(kReleaseLock);
+    return true;
+  } catch (...) {
+    why = platform::CaughtError().Description();
+    return false;
+  }
+}
+
 // The journal's side of a plan: why entry `id` cannot be undone, or Ready
 // with the tables whose rows may go back, the tables themselves not read yet.
 // `journal` is opened when there is one.
@@ -149,7 +160,13 @@ UndoPlan PlanFromJournal(long long id, bool replace, std::unique_ptr<ReleaseJour
   UndoPlan plan;
   plan.entry = id;
   plan.replace = replace;
-  if (!std::filesystem::exists(ReleaseJournalPath())) {
+  bool journal_there = false;
+  try {
+    journal_there = ReleaseJournalExists();
+  } catch (...) {
+    return Failed(std::move(plan), platform::CaughtError().Description(), "");
+  }
+  if (!journal_there) {
     return Finish(std::move(plan), UndoOutcome::NotFound,
                   "There is no release journal: no release has deleted rows here.");
   }
@@ -382,7 +399,13 @@ const char* UndoOutcomeName(UndoOutcome outcome) {
 }
 
 UndoPlan PlanReleaseUndo(long long id, UndoOptions options) {
-  const OperationLock lock(kReleaseLock);
+  std::optional<OperationLock> lock;
+  if (std::string why; !TakeReleaseLock(lock, why)) {
+    UndoPlan plan;
+    plan.entry = id;
+    plan.replace = options.replace;
+    return Failed(std::move(plan), why, "");
+  }
   std::unique_ptr<ReleaseJournal> journal;
   UndoPlan plan = PlanFromJournal(id, options.replace, journal);
   if (plan.outcome != UndoOutcome::Ready) return plan;
@@ -404,7 +427,12 @@ UndoResult ApplyReleaseUndo(const UndoPlan& confirmed) {
   if (confirmed.outcome != UndoOutcome::Ready && confirmed.outcome != UndoOutcome::NothingToUndo) {
     return ResultOf(confirmed);
   }
-  const OperationLock lock(kReleaseLock);
+  std::optional<OperationLock> lock;
+  if (std::string why; !TakeReleaseLock(lock, why)) {
+    UndoResult answer = ResultOf(confirmed);
+    answer.tables = Counts(confirmed, false);
+    return Failed(std::move(answer), why, "");
+  }
   std::unique_ptr<ReleaseJournal> journal;
   UndoPlan plan = PlanFromJournal(confirmed.entry, confirmed.replace, journal);
   // Undone, pruned or unreadable since: say so as it is now.

@@ -10,6 +10,7 @@
 #include "common/log/log.h"
 #include "platform/files/paths.h"
 #include "platform/files/version_info.h"
+#include "platform/runtime/error.h"
 #include "varnel/session.h"
 #include "varnel/terminal.h"
 #include "varnel/verb.h"
@@ -139,8 +140,15 @@ int Main(int argc, char** argv) {
     return session.Refuse(std::string("refusing to ") + entry.name +
                           " without a terminal to confirm on: give --yes");
   }
-  if (!session.Prepare(entry.needs)) return session.Finish(Exit::kFailure);
-  return session.Finish(command.verb->Run(session));
+  Exit exit = Exit::kFailure;
+  try {
+    if (session.Prepare(entry.needs)) exit = command.verb->Run(session);
+  } catch (...) {
+    // Whatever the file system or a library says, the run ends with its
+    // reason and status 1, never an abort.
+    session.Note("stopped: " + platform::CaughtError().Description());
+  }
+  return session.Finish(exit);
 }
 
 }  // namespace varnel::cli

@@ -1,4 +1,17 @@
 // varnel: the operator command of the common module, one verb per operation.
 #include "varnel/command_line.h"
 
-int main(int argc, char** argv) { return varnel::cli::Main(argc, argv); }
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char** argv) {
+  try {
+    return varnel::cli::Main(argc, argv);
+  } catch (const std::exception& e) {
+    // Before or after a verb ran (the program folder, the output).
+    std::fprintf(stderr, "varnel: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "varnel: stopped by an unknown error\n");
+  }
+  return 1;
+}

@@ -8,6 +8,7 @@
 #include "config/credentials.h"
 #include "platform/files/paths.h"
 #include "platform/runtime/error.h"
+#include "support/file_modes.h"
 #include "support/program_folder.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
@@ -83,6 +84,35 @@ TEST_F(AccessLibTest, NeitherFileRaisesItsNumberedError) {
   // A folder of that name is no database.
   fs::create_directories(front_ / "Borkel.mdb");
   EXPECT_EQ(ErrorOf([] { MdbConnStrGet(""); }).Number(), 60001);
+}
+
+// A database this account may not reach is not a missing one: the error says
+// which folder or file is closed and what to do.
+TEST_F(AccessLibTest, AFileThisAccountMayNotReachIsNamedAsSuch) {
+  Touch("Borkel.mdb");
+  struct Case {
+    const char* what;
+    fs::path closed;  // given mode 0 while the calls run
+  } cases[] = {{"a folder on the way", front_}, {"the file itself", front_ / "Borkel.mdb"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::permissions(c.closed, fs::perms::none);
+    platform::Error conn(0, "", ""), path(0, "", "");
+    {
+      testing::WithoutFileModeOverride guard;
+      conn = ErrorOf([] { MdbConnStrGet(""); });
+      // MdbPathGet only looks for the file: it finds it unless its folder is closed.
+      if (c.closed == front_) path = ErrorOf([] { MdbPathGet(""); });
+    }
+    fs::permissions(c.closed, fs::perms::owner_all);
+    for (const platform::Error* e : {&conn, &path}) {
+      if (e->Number() == 0) continue;
+      EXPECT_EQ(e->Number(), platform::kErrPermissionDenied);
+      EXPECT_NE(e->Description().find(c.closed.string()), std::string::npos) << e->Description();
+      EXPECT_NE(e->Description().find(": Permission denied: the "), std::string::npos)
+          << e->Description();
+    }
+  }
 }
 
 TEST_F(AccessLibTest, PasswordComesFromTheCredentialsSetting) {

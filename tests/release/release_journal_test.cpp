@@ -46,15 +46,47 @@ using Table = std::vector<std::vector<std::string>>;
 
 const platform::DateTime kToday = MakeDateTime(2024, 5, 1);
 
+enum class StoreKind { Tds, SqliteSource, Local };
+
 // Every kind of value a float row may hold: Null, a date with its time,
-// money, Japanese text, binary, a real and a whole number.
-constexpr const char* kSchema =
+// money, Japanese text, binary, a real and a whole number. On the SQL Server
+// double the tables have the types of the shop's server.
+constexpr const char* kFloatTable =
     "CREATE TABLE 元金管理テーブル (登録日 TEXT, 元金 MONEY, 担当者 NVARCHAR(20),"
-    " 登録時刻 DATETIME, 印影 BLOB, 係数 REAL, 区分 INTEGER);"
+    " 登録時刻 DATETIME, 印影 BLOB, 係数 FLOAT, 区分 INTEGER);";
+constexpr const char* kDispenserTable =
     "CREATE TABLE 自動釣銭機テーブル (登録日 DATETIME, 金額 INTEGER, 金種 VARCHAR(10),"
     " 備考 TEXT, データ VARBINARY(16));";
+constexpr const char* kServerFloatTable =
+    "CREATE TABLE 元金管理テーブル (登録日 char(10), 元金 money, 担当者 nvarchar(20),"
+    " 登録時刻 datetime, 印影 varbinary(16), 係数 float, 区分 int);";
+constexpr const char* kServerDispenserTable =
+    "CREATE TABLE 自動釣銭機テーブル (登録日 datetime, 金額 int, 金種 varchar(10),"
+    " 備考 nvarchar(40), データ varbinary(16));";
 
-std::string FloatRows(const std::string& day, const std::string& day_dashed) {
+std::string DispenserTable(StoreKind kind) {
+  return kind == StoreKind::Tds ? kServerDispenserTable : kDispenserTable;
+}
+
+std::string Schema(StoreKind kind) {
+  return (kind == StoreKind::Tds ? kServerFloatTable : kFloatTable) + DispenserTable(kind);
+}
+
+// The times of the dispenser rows of a day; on the server they carry the
+// fractions of a second a datetime keeps (1/300 s).
+struct DispenserTimes {
+  const char* first;
+  const char* second;
+  const char* third;
+};
+
+DispenserTimes TimesOf(StoreKind kind) {
+  if (kind == StoreKind::Tds) return {"00:00:00", "12:34:56.003", "23:59:59.997"};
+  return {"00:00:00", "12:34:56", "23:59:59"};
+}
+
+std::string FloatRows(const std::string& day, const std::string& day_dashed,
+                      const DispenserTimes& times) {
   return "INSERT INTO 元金管理テーブル VALUES ('" + day +
          "', 50000.25, '山田 太郎',"
          " '" +
@@ -65,26 +97,26 @@ std::string FloatRows(const std::string& day, const std::string& day_dashed) {
          "', 1000, 'O''Brien', NULL, x'', NULL,"
          " NULL);"
          "INSERT INTO 自動釣銭機テーブル VALUES ('" +
-         day_dashed +
-         " 00:00:00', 1000, '千円札',"
+         day_dashed + " " + times.first +
+         "', 1000, '千円札',"
          " '釣銭機１号', x'0102');"
          "INSERT INTO 自動釣銭機テーブル VALUES ('" +
-         day_dashed +
-         " 12:34:56', NULL, NULL, '',"
+         day_dashed + " " + times.second +
+         "', NULL, NULL, '',"
          " NULL);"
          "INSERT INTO 自動釣銭機テーブル VALUES ('" +
-         day_dashed + " 23:59:59', -5, 'A', 'x', x'00');";
+         day_dashed + " " + times.third + "', -5, 'A', 'x', x'00');";
 }
 
 // Rows of the day before, the day itself and the day after.
-std::string SeedAround(platform::DateTime day) {
+std::string SeedAround(platform::DateTime day, StoreKind kind) {
   std::string sql;
   for (int offset : {-1, 0, 1}) {
     platform::CivilTime c = platform::Split(day + std::chrono::days(offset));
     char slash[16], dash[16];
     std::snprintf(slash, sizeof slash, "%04d/%02u/%02u", c.year, c.month, c.day);
     std::snprintf(dash, sizeof dash, "%04d-%02u-%02u", c.year, c.month, c.day);
-    sql += FloatRows(slash, dash);
+    sql += FloatRows(slash, dash, TimesOf(kind));
   }
   return sql;
 }
@@ -141,8 +173,6 @@ Table Dump(const fs::path& file, const std::string& table) {
   return rows;
 }
 
-enum class StoreKind { Tds, SqliteSource, Local };
-
 std::string KindName(const ::testing::TestParamInfo<StoreKind>& info) {
   switch (info.param) {
     case StoreKind::Tds:
@@ -177,7 +207,7 @@ class Store {
         fs::remove(file_);
         break;
     }
-    testing::SqliteExec(file_, kSchema);
+    testing::SqliteExec(file_, Schema(kind));
   }
 
   // SvDb and CnMsde as the start-up leaves them.
@@ -210,7 +240,7 @@ class ReleaseJournalTest : public ::testing::TestWithParam<StoreKind> {
  protected:
   void SetUp() override {
     store_ = std::make_unique<Store>(GetParam());
-    testing::SqliteExec(store_->file(), SeedAround(kToday));
+    testing::SqliteExec(store_->file(), SeedAround(kToday, GetParam()));
     store_->StartUp();
   }
   void TearDown() override { ResetState(); }
@@ -279,6 +309,16 @@ TEST_P(ReleaseJournalTest, ReleaseThenUndoGivesTheRowsBackColumnByColumn) {
   EXPECT_NE(text.find("担当者='O''Brien'"), std::string::npos) << text;
   EXPECT_NE(text.find("印影=0x00FF7F80"), std::string::npos) << text;
   EXPECT_NE(text.find("登録時刻=NULL"), std::string::npos) << text;
+  if (GetParam() == StoreKind::Tds) {
+    // As the server sends them: the day as char(10), money with its four
+    // places, datetimes with their fraction of a second.
+    for (const char* shown : {"登録日='2024/05/01' (char)", "元金='50000.2500' (money)",
+                              "登録時刻='2024-05-01 09:15:30.123' (datetime)",
+                              "登録日='2024-05-01 12:34:56.003' (datetime)",
+                              "登録日='2024-05-01 23:59:59.997' (datetime)", "係数=0.1 (float)"}) {
+      EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+    }
+  }
 
   struct stat st {};
   ASSERT_EQ(::stat(ReleaseJournalPath().c_str(), &st), 0);
@@ -471,7 +511,7 @@ TEST_P(ReleaseJournalTest, UndoThatFailsHalfwayChangesNothing) {
   // The dispenser's rows cannot go back: their table lost columns.
   testing::SqliteExec(store_->file(),
                       "DROP TABLE 自動釣銭機テーブル;"
-                      "CREATE TABLE 自動釣銭機テーブル (登録日 DATETIME, 金額 INTEGER);");
+                      "CREATE TABLE 自動釣銭機テーブル (登録日 datetime, 金額 int);");
 
   UndoResult failed = ReleaseUndo(release, {.replace = true});
   EXPECT_EQ(failed.outcome, UndoOutcome::Failed) << failed.message;
@@ -488,11 +528,8 @@ TEST_P(ReleaseJournalTest, UndoThatFailsHalfwayChangesNothing) {
   EXPECT_EQ(listing.entries[1].parts[0].state, kFailed);
 
   // Mended, the same undo goes through.
-  testing::SqliteExec(
-      store_->file(),
-      "DROP TABLE 自動釣銭機テーブル;"
-      "CREATE TABLE 自動釣銭機テーブル (登録日 DATETIME, 金額 INTEGER, 金種 VARCHAR(10),"
-      " 備考 TEXT, データ VARBINARY(16));");
+  testing::SqliteExec(store_->file(),
+                      "DROP TABLE 自動釣銭機テーブル;" + DispenserTable(GetParam()));
   UndoResult restored = ReleaseUndo(release, {.replace = true});
   EXPECT_EQ(restored.outcome, UndoOutcome::Restored) << restored.message;
   EXPECT_EQ(Float(), float_before);
@@ -565,9 +602,9 @@ class JournalUpkeepTest : public ::testing::Test {
   // A release on `day` at 10:00, with rows around that day.
   void ReleaseOn(platform::DateTime day) {
     platform::SetClock([day] { return day + std::chrono::hours(10); });
-    testing::SqliteExec(
-        store_.file(),
-        "DELETE FROM 元金管理テーブル; DELETE FROM 自動釣銭機テーブル;" + SeedAround(day));
+    testing::SqliteExec(store_.file(),
+                        "DELETE FROM 元金管理テーブル; DELETE FROM 自動釣銭機テーブル;" +
+                            SeedAround(day, StoreKind::Local));
     store_.StartUp();
     ASSERT_EQ(CollectMain().ToInt32(), 0);
   }

@@ -28,13 +28,31 @@ namespace {
 
 using platform::MakeDateTime;
 using platform::db::adStateClosed;
+using testing::FloatStore;
 using Rows = std::vector<std::string>;
 
 const platform::DateTime kToday = MakeDateTime(2024, 5, 1);
 
 const Rows kFloatOthers = {"2024/04/30", "2024/05/02"};
-const Rows kDispenserOthers = {"2024-04-30 00:00:00", "2024-04-30 12:00:00", "2024-04-30 23:59:59",
-                               "2024-05-02 00:00:00", "2024-05-02 12:00:00", "2024-05-02 23:59:59"};
+const Rows kFloatAll = {"2024/04/30", "2024/05/01", "2024/05/02"};
+
+// The dispenser rows of these days as the store keeps them (the server's
+// last row of a day is at 23:59:59.997).
+Rows DispenserRows(const Rows& days, FloatStore store) {
+  Rows rows;
+  for (const std::string& day : days) {
+    for (const std::string& time : testing::DispenserTimes(store)) rows.push_back(day + " " + time);
+  }
+  return rows;
+}
+
+const Rows kServerDispenserOthers =
+    DispenserRows({"2024-04-30", "2024-05-02"}, FloatStore::InStoreServer);
+const Rows kServerDispenserAll =
+    DispenserRows({"2024-04-30", "2024-05-01", "2024-05-02"}, FloatStore::InStoreServer);
+const Rows kLocalDispenserOthers = DispenserRows({"2024-04-30", "2024-05-02"}, FloatStore::Local);
+const Rows kLocalDispenserAll =
+    DispenserRows({"2024-04-30", "2024-05-01", "2024-05-02"}, FloatStore::Local);
 
 class CollectMainTest : public ::testing::Test {
  protected:
@@ -47,15 +65,15 @@ class CollectMainTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove(CredentialsFile()); }
 
   // The in-store server with float rows around today in its catalog
-  // borkelSQL; returns that catalog's file.
+  // borkelSQL, typed as the shop's server; returns that catalog's file.
   std::filesystem::path StartServer(const std::string& which = "both",
                                     testing::TdsServerOptions options = {}) {
     server_.reset();
     server_ = std::make_unique<testing::TdsServer>(dir_ / ("server" + std::to_string(++servers_)),
                                                    options);
     auto file = server_->Catalog("borkelSQL");
-    testing::CreateFloatTables(file);
-    testing::SeedFloatRows(file, kToday, which);
+    testing::CreateFloatTables(file, FloatStore::InStoreServer);
+    testing::SeedFloatRows(file, kToday, which, FloatStore::InStoreServer);
     return file;
   }
 
@@ -84,19 +102,19 @@ TEST_F(CollectMainTest, OnlyTodaysRowsGoInBothTables) {
   auto file = InStore();
   EXPECT_EQ(CollectMain().ToInt32(), 0);
   EXPECT_EQ(testing::RowsLeft(file, "元金管理テーブル"), kFloatOthers);
-  EXPECT_EQ(testing::RowsLeft(file, "自動釣銭機テーブル"), kDispenserOthers);
+  EXPECT_EQ(testing::RowsLeft(file, "自動釣銭機テーブル"), kServerDispenserOthers);
   EXPECT_EQ(Log(), Rows{});
 
   // A second run finds nothing to delete and still succeeds.
   EXPECT_EQ(CollectMain().ToInt32(), 0);
-  EXPECT_EQ(testing::RowsLeft(file, "自動釣銭機テーブル"), kDispenserOthers);
+  EXPECT_EQ(testing::RowsLeft(file, "自動釣銭機テーブル"), kServerDispenserOthers);
 }
 
 TEST_F(CollectMainTest, RowsOnlyInTheDispenserTable) {
   auto file = InStore("dispenser");
   EXPECT_EQ(CollectMain().ToInt32(), 0);
   EXPECT_EQ(testing::RowsLeft(file, "元金管理テーブル"), Rows{});
-  EXPECT_EQ(testing::RowsLeft(file, "自動釣銭機テーブル"), kDispenserOthers);
+  EXPECT_EQ(testing::RowsLeft(file, "自動釣銭機テーブル"), kServerDispenserOthers);
 }
 
 TEST_F(CollectMainTest, FailureAfterTheFirstDeleteKeepsItAndLogsTheStatement) {
@@ -125,8 +143,7 @@ TEST_F(CollectMainTest, RunAcrossMidnightUsesTheNewDayForLaterStatements) {
   // S1 saw 1 May's row; S2 was built on 2 May and deleted that day's.
   EXPECT_EQ(testing::RowsLeft(file, "元金管理テーブル"), (Rows{"2024/04/30", "2024/05/01"}));
   EXPECT_EQ(testing::RowsLeft(file, "自動釣銭機テーブル"),
-            (Rows{"2024-04-30 00:00:00", "2024-04-30 12:00:00", "2024-04-30 23:59:59",
-                  "2024-05-01 00:00:00", "2024-05-01 12:00:00", "2024-05-01 23:59:59"}));
+            DispenserRows({"2024-04-30", "2024-05-01"}, FloatStore::InStoreServer));
 }
 
 TEST_F(CollectMainTest, UnopenedInStoreConnectionFailsAtTheFirstQuery) {
@@ -167,11 +184,6 @@ class ReleaseAfterStartUpTest : public CollectMainTest {
   }
 };
 
-const Rows kFloatAll = {"2024/04/30", "2024/05/01", "2024/05/02"};
-const Rows kDispenserAll = {"2024-04-30 00:00:00", "2024-04-30 12:00:00", "2024-04-30 23:59:59",
-                            "2024-05-01 00:00:00", "2024-05-01 12:00:00", "2024-05-01 23:59:59",
-                            "2024-05-02 00:00:00", "2024-05-02 12:00:00", "2024-05-02 23:59:59"};
-
 TEST_F(ReleaseAfterStartUpTest, EarlyFailuresDeleteNoRowAnywhere) {
   struct Case {
     const char* what;
@@ -204,9 +216,10 @@ TEST_F(ReleaseAfterStartUpTest, EarlyFailuresDeleteNoRowAnywhere) {
     EXPECT_EQ(CollectMain().ToInt32(), -1);
     EXPECT_EQ(ReleaseLines().size(), 1u) << ::testing::PrintToString(Log());
     EXPECT_EQ(testing::RowsLeft(testing::LocalDatabaseFile(), "元金管理テーブル"), kFloatAll);
-    EXPECT_EQ(testing::RowsLeft(testing::LocalDatabaseFile(), "自動釣銭機テーブル"), kDispenserAll);
+    EXPECT_EQ(testing::RowsLeft(testing::LocalDatabaseFile(), "自動釣銭機テーブル"),
+              kLocalDispenserAll);
     EXPECT_EQ(testing::RowsLeft(server_file, "元金管理テーブル"), kFloatAll);
-    EXPECT_EQ(testing::RowsLeft(server_file, "自動釣銭機テーブル"), kDispenserAll);
+    EXPECT_EQ(testing::RowsLeft(server_file, "自動釣銭機テーブル"), kServerDispenserAll);
     EXPECT_FALSE(std::filesystem::exists(server_->Catalog("other")));
     EXPECT_LE(server_->RefusedLogins(), 1);
     EXPECT_EQ(testing::ReadFileBytes(platform::ProgramFolder() + "/err.log").find("Wrong-Pw-77"),
@@ -223,7 +236,7 @@ TEST_F(ReleaseAfterStartUpTest, LocalDatabaseMissingAtStartUpIsNotReleasedLater)
   EXPECT_EQ(CollectMain().ToInt32(), -1);
   EXPECT_EQ(ReleaseLines().size(), 1u);
   EXPECT_EQ(testing::RowsLeft(local, "元金管理テーブル"), kFloatAll);
-  EXPECT_EQ(testing::RowsLeft(local, "自動釣銭機テーブル"), kDispenserAll);
+  EXPECT_EQ(testing::RowsLeft(local, "自動釣銭機テーブル"), kLocalDispenserAll);
 }
 
 TEST_F(ReleaseAfterStartUpTest, ShopWithoutInStoreServerReleasesLocally) {
@@ -231,7 +244,7 @@ TEST_F(ReleaseAfterStartUpTest, ShopWithoutInStoreServerReleasesLocally) {
   ASSERT_EQ(Init(), 0) << ::testing::PrintToString(Log());
   EXPECT_EQ(CollectMain().ToInt32(), 0);
   EXPECT_EQ(testing::RowsLeft(local, "元金管理テーブル"), kFloatOthers);
-  EXPECT_EQ(testing::RowsLeft(local, "自動釣銭機テーブル"), kDispenserOthers);
+  EXPECT_EQ(testing::RowsLeft(local, "自動釣銭機テーブル"), kLocalDispenserOthers);
   EXPECT_EQ(State().CnMdb.State(), adStateClosed);
   EXPECT_EQ(Log(), Rows{});
 }
@@ -249,18 +262,18 @@ TEST_F(ReleaseAfterStartUpTest, ShopWithInStoreServerReleasesThereOnly) {
     SCOPED_TRACE(c.what);
     SetUp();
     auto server_file = StartServer("both", {"sa", c.password, false});
-    testing::CreateFloatTables(server_->Catalog("other"));
-    testing::SeedFloatRows(server_->Catalog("other"), kToday);
+    testing::CreateFloatTables(server_->Catalog("other"), FloatStore::InStoreServer);
+    testing::SeedFloatRows(server_->Catalog("other"), kToday, "both", FloatStore::InStoreServer);
     ASSERT_TRUE(SetCredential(kInStorePassword, c.password));
     auto local = LocalShop("12345", ServerLiteral());
 
     ASSERT_EQ(Init(), 0) << ::testing::PrintToString(Log());
     EXPECT_EQ(CollectMain().ToInt32(), 0);
     EXPECT_EQ(testing::RowsLeft(server_file, "元金管理テーブル"), kFloatOthers);
-    EXPECT_EQ(testing::RowsLeft(server_file, "自動釣銭機テーブル"), kDispenserOthers);
+    EXPECT_EQ(testing::RowsLeft(server_file, "自動釣銭機テーブル"), kServerDispenserOthers);
     EXPECT_EQ(testing::RowsLeft(server_->Catalog("other"), "元金管理テーブル"), kFloatAll);
     EXPECT_EQ(testing::RowsLeft(local, "元金管理テーブル"), kFloatAll);
-    EXPECT_EQ(testing::RowsLeft(local, "自動釣銭機テーブル"), kDispenserAll);
+    EXPECT_EQ(testing::RowsLeft(local, "自動釣銭機テーブル"), kLocalDispenserAll);
     EXPECT_EQ(Log(), Rows{});
     // S1, S2, S3 and S4, exactly as written and in their order; before each
     // delete, the select of every column that the journal records.

@@ -40,14 +40,24 @@ void SetStoreVariable(const std::filesystem::path& file, const std::string& memb
              "INSERT INTO 変数テーブル VALUES ('" + member + "', '" + code + "', " + value + ");");
 }
 
-void CreateFloatTables(const std::filesystem::path& file) {
+void CreateFloatTables(const std::filesystem::path& file, FloatStore store) {
+  if (store == FloatStore::InStoreServer) {
+    SqliteExec(file,
+               "CREATE TABLE 元金管理テーブル (登録日 char(10), 元金 money);"
+               "CREATE TABLE 自動釣銭機テーブル (登録日 datetime, 金額 int);");
+    return;
+  }
   SqliteExec(file,
              "CREATE TABLE 元金管理テーブル (登録日 TEXT, 元金 INTEGER);"
              "CREATE TABLE 自動釣銭機テーブル (登録日 DATETIME, 金額 INTEGER);");
 }
 
+std::vector<std::string> DispenserTimes(FloatStore store) {
+  return {"00:00:00", "12:00:00", store == FloatStore::InStoreServer ? "23:59:59.997" : "23:59:59"};
+}
+
 void SeedFloatRows(const std::filesystem::path& file, platform::DateTime day,
-                   const std::string& which) {
+                   const std::string& which, FloatStore store) {
   std::string sql;
   for (int offset : {-1, 0, 1}) {
     platform::DateTime d = day + std::chrono::days(offset);
@@ -55,7 +65,7 @@ void SeedFloatRows(const std::filesystem::path& file, platform::DateTime day,
       sql += "INSERT INTO 元金管理テーブル VALUES ('" + DateText(d, "/") + "', 50000);";
     }
     if (which != "float") {
-      for (const char* time : {"00:00:00", "12:00:00", "23:59:59"}) {
+      for (const std::string& time : DispenserTimes(store)) {
         sql += "INSERT INTO 自動釣銭機テーブル VALUES ('" + DateText(d, "-") + " " + time +
                "', 1000);";
       }

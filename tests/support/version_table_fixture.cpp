@@ -24,13 +24,15 @@ std::string MachineHostName() { return FirstLine(CommandOutput({"uname", "-n"}))
 std::string MachineUserName() { return FirstLine(CommandOutput({"id", "-un"})); }
 
 void CreateVersionTable(const std::filesystem::path& catalog) {
+  // The flags are text: the update compares three of them as text and the
+  // BorkelCTI flag as a number (" 1" updates).
   SqliteExec(catalog,
-             "create table バージョン管理テーブル (店舗コード text, ホスト名 text,"
-             " FtpHost text, FtpUser text, FTpPsw text,"
-             " CSVerFLG1 text, CSVerFLG2 text, CSVerFLG3 text, CTIFLG text,"
-             " CSVer1 text, CSVer2 text, CSVer3 text, CTI text,"
-             " CSVer1_更新日 text, CSVer2_更新日 text, CSVer3_更新日 text, CTI_更新日 text,"
-             " Tervin_更新日 text);");
+             "create table バージョン管理テーブル (店舗コード char(10), ホスト名 varchar(64),"
+             " FtpHost varchar(64), FtpUser varchar(32), FTpPsw varchar(32),"
+             " CSVerFLG1 varchar(10), CSVerFLG2 varchar(10), CSVerFLG3 varchar(10),"
+             " CTIFLG varchar(10), CSVer1 varchar(20), CSVer2 varchar(20), CSVer3 varchar(20),"
+             " CTI varchar(20), CSVer1_更新日 datetime, CSVer2_更新日 datetime,"
+             " CSVer3_更新日 datetime, CTI_更新日 datetime, Tervin_更新日 datetime);");
 }
 
 void InsertVersionRow(const std::filesystem::path& catalog, const Columns& columns) {

@@ -17,6 +17,8 @@ inline constexpr char kStore[] = "0000100001";
 std::string MachineHostName();
 std::string MachineUserName();
 
+// Typed as the central server has it: 店舗コード char(10), names and flags
+// varchar, the update times datetime.
 void CreateVersionTable(const std::filesystem::path& catalog);
 
 // One row: column names and SQL literals ("'1'", "NULL", "1").

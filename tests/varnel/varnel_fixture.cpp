@@ -16,6 +16,7 @@
 #include "platform/files/paths.h"
 #include "platform/files/private_profile.h"
 #include "platform/text/clock.h"
+#include "support/central_tables.h"
 #include "support/err_log.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
@@ -61,15 +62,12 @@ void VarnelTest::SetUp() {
   fs::create_directories(Local("c:\\front"));
   CreateLocalDatabase(LocalDatabaseFile(), std::string("'") + kShop + "'");
   SetStoreVariable(LocalDatabaseFile(), kShop, "00004", "'" + central_->address() + "'");
-  CreateFloatTables(InStore());
-  SeedFloatRows(InStore(), platform::Now());
+  CreateFloatTables(InStore(), FloatStore::InStoreServer);
+  SeedFloatRows(InStore(), platform::Now(), "both", FloatStore::InStoreServer);
 
   // The central login of the shop: database server SV01, FTP on ftp_.
+  CreateNinsyoTables(Catalog("認証"));
   SqliteExec(Catalog("認証"),
-             "create table T_DB管理 (店舗コード text, サーバID integer, DB名 text, ID text,"
-             " PASSWORD text);"
-             "create table T_サーバ管理 (サーバID integer, サーバ名 text);"
-             "create table T_ポート管理 (FTPPORT integer, FTPID text, FTPPASSWORD text);"
              "insert into T_サーバ管理 values (1, 'SV01');"
              "insert into T_DB管理 values ('" +
                  std::string(kShop) + "', 1, '店舗DB', 'shopuser', '" + kShopDbPassword +

@@ -3,6 +3,7 @@
 #include "common/db/sql_quote.h"
 #include "common/log/log_line.h"
 #include "common/state/state.h"
+#include "config/credentials.h"
 #include "platform/files/paths.h"
 #include "platform/files/version_info.h"
 #include "platform/text/clock.h"
@@ -18,6 +19,13 @@ std::function<void(const std::string&)>& Listener() {
   static std::function<void(const std::string&)> listener;
   return listener;
 }
+
+// The warning of a credentials file others may read is a line of err.log,
+// where support looks.
+[[maybe_unused]] const bool kCredentialsWarningLogged = [] {
+  SetCredentialsWarning([](const std::string& text) { LogError("GetCredential", text); });
+  return true;
+}();
 
 }  // namespace
 

@@ -14,8 +14,9 @@ namespace varnel {
 class OperationLock {
  public:
   // Takes the lock of `name` (a hidden file ".<name>.lock" in the program
-  // folder), waiting while another run holds it. Where no lock file can be
-  // made (a read-only folder) the operation runs without one.
+  // folder), waiting while another run holds it. A lock that cannot be taken
+  // (a lock file this account may not open, a read-only folder) raises an
+  // Error naming the file and the cause: the operation never runs unlocked.
   explicit OperationLock(const std::string& name);
 
  private:

@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "common/db/mdb_connect.h"
 #include "common/db/sql_quote.h"
@@ -104,7 +105,13 @@ std::string KokyakuUpdateStatement(const platform::db::Recordset& row) {
 
 int KokyakuEdit(const platform::Variant& number) {
   // A second pass at once would only wait on the database and fail.
-  const OperationLock lock("KokyakuEdit");
+  std::optional<OperationLock> lock;
+  try {
+    lock.emplace("KokyakuEdit");
+  } catch (...) {
+    LogError("KokyakuEdit", platform::CaughtError().Description());
+    return 0;
+  }
   std::unique_ptr<platform::db::Connection> cn;
   if (MdbConnect_pwd(cn, number) != -1) return -1;
   long in_transaction = 0;  // rows updated since the open transaction began

@@ -37,8 +37,8 @@ constexpr char kLock[] = "ErrLog";
 
 void ErrLogSend(Drovik& ftp) {
   const char* tag = "ErrLogSend";
-  const OperationLock lock(kLock);
   try {
+    const OperationLock lock(kLock);
     const CommonState& st = State();
     const platform::FileSystemObject fso;
     RequirePlainMemberNumber(st.KaiinNo);
@@ -69,8 +69,8 @@ void ErrLogSend(Drovik& ftp) {
 }
 
 void ErrLogDel() {
-  const OperationLock lock(kLock);
   try {
+    const OperationLock lock(kLock);
     const platform::FileSystemObject fso;
     for (const char* log : kErrLogDelFiles) {
       if (fso.FileExists(log)) fso.DeleteFile(log);

@@ -24,8 +24,8 @@ constexpr char kLock[] = "MDBDataSend";
 
 void MDBDataSend(Drovik& ftp) {
   const char* tag = "MDBDataSend";
-  const OperationLock lock(kLock);
   try {
+    const OperationLock lock(kLock);
     const CommonState& st = State();
     RequirePlainMemberNumber(st.KaiinNo);
     ConfigureUpload(ftp);
@@ -54,8 +54,8 @@ void MDBDataSend(Drovik& ftp) {
 
 void MDBDataSend_LZH(Drovik& ftp) {
   const char* tag = "MDBDataSend_LZH";
-  const OperationLock lock(kLock);
   try {
+    const OperationLock lock(kLock);
     const CommonState& st = State();
     RequirePlainMemberNumber(st.KaiinNo);
     MakeArchiveFolder(kTemp);

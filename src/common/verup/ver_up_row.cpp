@@ -2,15 +2,26 @@
 
 #include "common/db/sql_connect.h"
 #include "common/db/sql_quote.h"
+#include "common/log/log.h"
 #include "common/state/state.h"
 #include "common/verup/login_nm.h"
 #include "common/verup/pc_name_get.h"
 #include "config/credentials.h"
+#include "platform/runtime/error.h"
 
 namespace varnel {
 
 int VerUpConnect() {
-  return SqlConnect(State().SqlAddress, "VerUpID", GetCredential(kVerUpPassword), kVerUpCatalog);
+  std::string password;
+  try {
+    password = GetCredential(kVerUpPassword);
+  } catch (...) {
+    // Logged here: callers go on to a query that only says the connection
+    // is closed.
+    LogError("SqlConnect", platform::CaughtError().Description());
+    return -1;
+  }
+  return SqlConnect(State().SqlAddress, "VerUpID", password, kVerUpCatalog);
 }
 
 std::string VerUpRowCondition() {

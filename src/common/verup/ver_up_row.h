@@ -10,7 +10,8 @@ namespace varnel {
 inline constexpr char kVerUpCatalog[] = "バージョンアップ管理";
 
 // SqlConnect on SqlAddress with the login "VerUpID", its password setting and
-// the version-management catalog; SqlConnect's result.
+// the version-management catalog; SqlConnect's result (-1, logged, when the
+// credentials file cannot be read).
 int VerUpConnect();
 
 // " WHERE 店舗コード='<KaiinNo>' and (ホスト名='<PcNameGet>' or

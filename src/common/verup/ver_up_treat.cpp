@@ -326,10 +326,10 @@ void Update::WriteVersionRecord() {
 }  // namespace
 
 void VerUpTreat(Drovik& ftp, const std::string& caller_kind) {
-  // Two runs at once would rotate the same program files under each other.
-  const OperationLock lock("VerUpTreat");
   Update update(ftp);
   try {
+    // Two runs at once would rotate the same program files under each other.
+    const OperationLock lock("VerUpTreat");
     update.Run(caller_kind);
   } catch (...) {
     update.LogError();

@@ -25,10 +25,17 @@ SQLULEN AtLeast(std::uint64_t column_size, std::size_t length) {
 
 // A text goes in as the column's own type, which keeps the digits of money
 // and the fractions of a date; in a numeric column (where SQLite let a text
-// stand) it goes in as plain text.
+// stand) it goes in as plain text. So does a date finer than milliseconds
+// (datetime2(4) to (7)): the driver sends a date parameter in milliseconds,
+// and the server reads such a text, in the one form it reads alike in every
+// language, to the last digit.
 SQLSMALLINT TextType(const ColumnInfo& column) {
   if (IsBinaryType(column.sql_type) || IsIntegerType(column.sql_type) ||
       IsRealType(column.sql_type) || column.sql_type == 0) {
+    return SQL_VARCHAR;
+  }
+  if ((column.sql_type == SQL_TYPE_TIMESTAMP || column.sql_type == SQL_TIMESTAMP) &&
+      column.digits > 3) {
     return SQL_VARCHAR;
   }
   return static_cast<SQLSMALLINT>(column.sql_type);

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/text/variant.h"
+
 namespace varnel::platform::db {
 
 // A column as the driver describes it.
@@ -33,6 +35,12 @@ struct ExactRows {
   std::vector<ColumnInfo> columns;
   std::vector<std::vector<ExactValue>> rows;
 };
+
+// The exact form of a value read through a record set, to put it back with
+// bound parameters: money and decimals as every digit of their text, a date
+// as "yyyy-mm-dd hh:mm:ss" with the digits of its fraction of a second, a
+// truth value as 1 or 0, Empty as Null.
+ExactValue ExactValueOf(const Variant& value);
 
 // The ODBC type groups that decide how a value is read and bound.
 bool IsBinaryType(int sql_type);

@@ -6,7 +6,22 @@
 namespace varnel::platform::db {
 namespace {
 
-enum Kind : unsigned char { kNull, kFalse, kTrue, kInteger, kDouble, kDate, kText, kEmpty };
+enum Kind : unsigned char {
+  kNull,
+  kFalse,
+  kTrue,
+  kInteger,
+  kDouble,
+  kDate,
+  kText,
+  kEmpty,
+  kCurrency,
+  kDecimal
+};
+
+// A date is its whole seconds and then the ticks of its fraction, so that
+// one without a fraction costs a byte more than its seconds.
+constexpr std::int64_t kTicksPerSecond = Ticks::period::den;
 
 // Whole numbers are stored zigzagged, so that small negative ones stay short.
 std::uint64_t Zigzag(std::int64_t v) {
@@ -30,9 +45,17 @@ std::uint64_t ReadVarint(const unsigned char*& p) {
 const unsigned char* Skip(const unsigned char* p) {
   switch (*p++) {
     case kInteger:
-    case kDate:
+    case kCurrency:
       ReadVarint(p);
       return p;
+    case kDate:
+      ReadVarint(p);
+      ReadVarint(p);
+      return p;
+    case kDecimal: {
+      const std::uint64_t length = ReadVarint(p);
+      return p + length;
+    }
     case kDouble:
       return p + sizeof(double);
     case kText: {
@@ -72,9 +95,24 @@ void PackedRows::AddDouble(double value) {
   open_.append(bytes, sizeof bytes);
 }
 
-void PackedRows::AddDate(DateTime value) {
+void PackedRows::AddDate(PreciseDateTime value) {
+  const auto whole = std::chrono::floor<std::chrono::seconds>(value);
   open_.push_back(static_cast<char>(kDate));
-  PutVarint(Zigzag(value.time_since_epoch().count()));
+  PutVarint(Zigzag(whole.time_since_epoch().count()));
+  PutVarint(static_cast<std::uint64_t>((value - whole).count()));
+}
+
+void PackedRows::AddCurrency(Currency value) {
+  open_.push_back(static_cast<char>(kCurrency));
+  PutVarint(Zigzag(value.Raw()));
+}
+
+void PackedRows::AddDecimal(const Decimal& value) {
+  // Kept as its text: exact, and rarer than any other kind.
+  const std::string text = value.ToText();
+  open_.push_back(static_cast<char>(kDecimal));
+  PutVarint(text.size());
+  open_.append(text);
 }
 
 void PackedRows::AddText(std::string_view value) {
@@ -98,6 +136,10 @@ void PackedRows::Add(const Variant& value) {
       AddDouble(v);
     } else if constexpr (std::is_same_v<T, std::string>) {
       AddText(v);
+    } else if constexpr (std::is_same_v<T, Currency>) {
+      AddCurrency(v);
+    } else if constexpr (std::is_same_v<T, Decimal>) {
+      AddDecimal(v);
     } else {
       AddDate(v);
     }
@@ -160,9 +202,20 @@ void PackedRows::Decode(const unsigned char* cell, Variant& out) {
       out = Variant(d);
       break;
     }
-    case kDate:
-      out = Variant(DateTime(std::chrono::seconds(Unzigzag(ReadVarint(p)))));
+    case kDate: {
+      const std::int64_t seconds = Unzigzag(ReadVarint(p));
+      const auto fraction = static_cast<std::int64_t>(ReadVarint(p));
+      out = Variant(PreciseDateTime(Ticks(seconds * kTicksPerSecond + fraction)));
       break;
+    }
+    case kCurrency:
+      out = Variant(Currency::FromRaw(Unzigzag(ReadVarint(p))));
+      break;
+    case kDecimal: {
+      const std::uint64_t length = ReadVarint(p);
+      out = Variant(*Decimal::Parse(std::string_view(reinterpret_cast<const char*>(p), length)));
+      break;
+    }
     case kText: {
       const std::uint64_t length = ReadVarint(p);
       out.AssignText(std::string_view(reinterpret_cast<const char*>(p), length));

@@ -1,9 +1,9 @@
 // The values of a record set snapshot, packed: a row is a run of cells, each
-// a kind byte followed by its bytes (whole numbers and dates as variable-length
-// integers, texts by their length), so that a value costs little more than
-// its data and no object of its own. Rows go into blocks of kRowsPerBlock
-// rows, each allocated at its final size: the snapshot grows without moving
-// what it holds.
+// a kind byte followed by its bytes (whole numbers, money and dates as
+// variable-length integers, texts and decimals by their length), so that a
+// value costs little more than its data and no object of its own. Rows go
+// into blocks of kRowsPerBlock rows, each allocated at its final size: the
+// snapshot grows without moving what it holds.
 #pragma once
 
 #include <cstddef>
@@ -33,8 +33,10 @@ class PackedRows {
   void AddBoolean(bool value);
   void AddInteger(std::int64_t value);
   void AddDouble(double value);
-  void AddDate(DateTime value);
+  void AddDate(PreciseDateTime value);
   void AddText(std::string_view value);
+  void AddCurrency(Currency value);
+  void AddDecimal(const Decimal& value);
   void Add(const Variant& value);
   void EndRow();
   // Called once the last row is in (again, harmlessly): gives back the room

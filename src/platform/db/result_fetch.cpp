@@ -9,12 +9,16 @@
 
 #include "platform/db/odbc_error.h"
 #include "platform/runtime/error.h"
+#include "platform/text/ascii_text.h"
+#include "platform/text/decimal.h"
 #include "platform/text/regional.h"
 
 namespace varnel::platform::db {
 namespace {
 
-enum class ColumnKind { Integer, Boolean, Real, Exact, Date, Text, ByForm };
+// The kind of Variant a column's values become, as ADO reads them: money as
+// Currency, decimal and numeric as Decimal, a 4-byte real as the Single it is.
+enum class ColumnKind { Integer, Boolean, Single, Real, Currency, Decimal, Date, Text, ByForm };
 
 // Bound buffers of one block of rows stay near this size, whatever the width
 // of a row.
@@ -29,7 +33,6 @@ constexpr SQLLEN kRereadWidth = 256;
 struct Column {
   std::string name;
   ColumnKind kind = ColumnKind::Text;
-  SQLSMALLINT scale = 0;
   SQLLEN width = 0;  // bytes the value's text can take, its NUL included; 0: no bound
   // Set when bound: the block's buffer (rows * width bytes) and indicators.
   std::vector<char> buffer;
@@ -46,12 +49,13 @@ ColumnKind KindOf(SQLSMALLINT type) {
     case SQL_BIT:
       return ColumnKind::Boolean;
     case SQL_REAL:
+      return ColumnKind::Single;
     case SQL_FLOAT:
     case SQL_DOUBLE:
       return ColumnKind::Real;
     case SQL_DECIMAL:
     case SQL_NUMERIC:
-      return ColumnKind::Exact;
+      return ColumnKind::Decimal;
     case SQL_DATE:
     case SQL_TIME:
     case SQL_TIMESTAMP:
@@ -90,6 +94,21 @@ SQLLEN TextWidth(SQLSMALLINT type, SQLULEN size, SQLLEN display) {
       return n > 0 && n <= kMaxBoundWidth ? n + 32 : 0;
     }
   }
+}
+
+// True when the column's type is one of money: the driver describes money as
+// a decimal of four places, and only the type's name tells it apart.
+bool IsMoney(SQLHSTMT statement, SQLUSMALLINT number) {
+  char name[32] = "";
+  SQLSMALLINT length = 0;
+  if (!SQL_SUCCEEDED(SQLColAttribute(statement, number, SQL_DESC_TYPE_NAME, name, sizeof name,
+                                     &length, nullptr))) {
+    return false;
+  }
+  const std::string_view type(
+      name, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof name - 1));
+  return EqualsNoCase(type, "money") || EqualsNoCase(type, "smallmoney") ||
+         EqualsNoCase(type, "currency");
 }
 
 // True when the column is computed, not read from a table.
@@ -131,8 +150,9 @@ std::vector<Column> DescribeColumns(SQLHSTMT statement, SQLSMALLINT count,
     if (traits.computed_as_text && type == SQL_VARCHAR &&
         OfNoTable(statement, static_cast<SQLUSMALLINT>(i))) {
       c.kind = ColumnKind::ByForm;
+    } else if (c.kind == ColumnKind::Decimal && IsMoney(statement, static_cast<SQLUSMALLINT>(i))) {
+      c.kind = ColumnKind::Currency;
     }
-    c.scale = digits;
     c.width = TextWidth(type, size, display);
   }
   return columns;
@@ -189,19 +209,37 @@ void AddValue(PackedRows& values, const Column& column, std::string_view text) {
       if (text == "1") return values.AddBoolean(true);
       if (text == "0") return values.AddBoolean(false);
       break;
-    case ColumnKind::Exact:
-      if (column.scale == 0) {
-        std::int64_t i = 0;
-        if (ParseAll(text, i)) return values.AddInteger(i);
+    case ColumnKind::Single: {
+      // The shortest decimal that reads back as the same 4-byte value: 0.1,
+      // not the 0.100000001 a driver writes.
+      float f = 0;
+      char shortest[32];
+      if (ParseAll(text, f)) {
+        auto [end, ec] = std::to_chars(shortest, shortest + sizeof shortest, f);
+        double d = 0;
+        if (ec == std::errc() && ParseAll(std::string_view(shortest, end), d)) {
+          return values.AddDouble(d);
+        }
       }
-      [[fallthrough]];
+      break;
+    }
     case ColumnKind::Real: {
       double d = 0;
       if (ParseAll(text, d)) return values.AddDouble(d);
       break;
     }
+    case ColumnKind::Currency:
+      if (auto d = Decimal::Parse(text)) {
+        if (auto c = d->ToCurrency()) return values.AddCurrency(*c);
+      }
+      break;
+    case ColumnKind::Decimal:
+      // A value beyond Decimal (numeric(38) has more digits) stays its text,
+      // every digit kept.
+      if (auto d = Decimal::Parse(text)) return values.AddDecimal(*d);
+      break;
     case ColumnKind::Date:
-      if (auto t = ParseDateText(text)) return values.AddDate(*t);
+      if (auto t = ParsePreciseDateText(text)) return values.AddDate(*t);
       break;
     case ColumnKind::ByForm: {
       std::int64_t i = 0;

@@ -68,7 +68,7 @@ FileBeside::~FileBeside() {
   if (!path_.empty()) ::unlink(path_.c_str());
 }
 
-bool FileBeside::Create(const std::string& target, mode_t mode) {
+bool FileBeside::Create(const std::string& target, mode_t mode, mode_t group_max) {
   static std::atomic<unsigned> counter{0};
   target_ = target;
   const std::string folder = FolderOf(target);
@@ -81,6 +81,7 @@ bool FileBeside::Create(const std::string& target, mode_t mode) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd_ >= 0) {
       path_ = std::move(path);
+      ShareWithGroup(fd_, target, group_max);
       return true;
     }
     if (errno != EEXIST) return false;

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/files/group_share.h"
+
 namespace varnel::platform {
 
 class FileBeside {
@@ -18,8 +20,10 @@ class FileBeside {
 
   // Creates the file, with `mode` (before the umask), in the folder of
   // `target`, after removing the files that writes of `target` by processes
-  // no longer running left there. False with errno set when it cannot.
-  bool Create(const std::string& target, mode_t mode = 0666);
+  // no longer running left there. In a folder its group shares the group
+  // gets the owner's bits up to `group_max` (group_share.h). False with
+  // errno set when it cannot.
+  bool Create(const std::string& target, mode_t mode = 0666, mode_t group_max = kGroupAll);
   int fd() const { return fd_; }
 
   // Syncs and closes the file and renames it over the target; with

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/access_problem.h"
+#include "platform/files/group_share.h"
+
 namespace varnel::platform {
 
 FileLock::~FileLock() { Unlock(); }
@@ -18,9 +21,13 @@ bool FileLock::Lock(const std::string& path, const std::function<void()>& waitin
   // create or lock a file elsewhere.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    problem_ = path + ": " + std::strerror(errno);
+    const int error = errno;
+    problem_ = path + ": " + AccessProblem(path, error, R_OK | W_OK);
     return false;
   }
+  // Whoever made it first, every account of a shared folder's group must be
+  // able to open it, or its runs would go on without the lock.
+  ShareWithGroup(fd, path);
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int rc = -1;
     if (errno == EWOULDBLOCK) {

@@ -16,9 +16,10 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
   // Takes the lock on the local file `path` (created with mode 0600 when
-  // missing), waiting while another holder has it; `waiting` is called once
-  // before the wait. False when the file cannot be opened or locked, with
-  // the reason in problem().
+  // missing, 0660 in a folder its group shares), waiting while another
+  // holder has it; `waiting` is called once before the wait. False when the
+  // file cannot be opened or locked, with the path and the reason in
+  // problem().
   bool Lock(const std::string& path, const std::function<void()>& waiting = {});
   // Gives the lock back; also done by the destructor.
   void Unlock();

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/files/file_beside.h"
+#include "platform/files/group_share.h"
 #include "platform/files/paths.h"
 #include "platform/files/write_all.h"
 #include "platform/runtime/error.h"
@@ -50,6 +51,16 @@ class Fd {
   }
 }
 
+// A folder made in a folder its group shares lets the group make files in it
+// too (setgid and a default ACL come down from the parent; the umask may
+// still have taken the group's write).
+void ShareFolder(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return;
+  const mode_t mode = st.st_mode & 07777;
+  if (SharedMode(folder, mode) != mode) ::chmod(folder.c_str(), SharedMode(folder, mode));
+}
+
 bool NamesProgram(const std::string& path) {
   return path.size() >= 4 && ::strcasecmp(path.c_str() + path.size() - 4, ".exe") == 0;
 }
@@ -76,10 +87,14 @@ void MkDir(std::string_view path) {
   std::error_code ec;
   // Under the drive root a drive letter's folder may not exist yet; on the
   // shop PC the drive always does.
-  if (IsDrivePath(path)) fs::create_directories(MapPath(path.substr(0, 2)), ec);
+  if (IsDrivePath(path)) {
+    const std::string drive = MapPath(path.substr(0, 2));
+    if (fs::create_directories(drive, ec)) ShareFolder(drive);
+  }
   const fs::path local = MapPath(path);
   if (!fs::is_directory(local.parent_path(), ec)) Raise(kErrPathNotFound);
   if (!fs::create_directory(local, ec) || ec) Raise(kErrPathFileAccess);
+  ShareFolder(local);
 }
 
 void FileCopy(std::string_view source, std::string_view destination) {
@@ -101,6 +116,8 @@ void FileCopy(std::string_view source, std::string_view destination) {
 
   mode_t mode = src.st_mode & 07777;
   if (NamesProgram(to)) mode |= (mode & 0444) >> 2;
+  // In a folder its group shares, the group may use the copy as the owner can.
+  mode = SharedMode(to, mode);
 
   FileBeside out;
   if (!out.Create(to, 0600)) RaiseFor(errno);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files/file_beside.h"
+#include "platform/files/group_share.h"
 #include "platform/files/paths.h"
 #include "platform/files/write_all.h"
 #include "platform/text/ansi_codepage.h"
@@ -236,8 +237,10 @@ bool Writable(std::string_view section, std::string_view key, std::string_view v
 }
 
 // Replaces the file by writing a sibling and renaming it over, so a crash
-// leaves either the old or the new content. Keeps mode and owner.
-bool ReplaceFile(const std::string& path, std::string_view bytes, const struct stat* old) {
+// leaves either the old or the new content. Keeps mode and owner; in a folder
+// its group shares the group gets the owner's bits up to `group_max`.
+bool ReplaceFile(const std::string& path, std::string_view bytes, const struct stat* old,
+                 mode_t group_max) {
   std::string target = path;
   if (old) {
     if (char* real = ::realpath(path.c_str(), nullptr)) {
@@ -246,10 +249,13 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, const struct s
     }
   }
   FileBeside file;
-  if (!file.Create(target)) return false;
+  // The owner's alone until the old file's mode is set.
+  if (!file.Create(target, old ? 0600 : 0666, old ? 0 : group_max)) return false;
   if (old) {
     // Before any byte is written, so a private file never shows its content.
-    if (::fchmod(file.fd(), old->st_mode & 07777) != 0) return false;
+    if (::fchmod(file.fd(), SharedMode(target, old->st_mode & 07777, group_max)) != 0) {
+      return false;
+    }
     if (::fchown(file.fd(), old->st_uid, old->st_gid) != 0) {
       // Another owner cannot be kept without privilege; the mode still is.
     }
@@ -305,7 +311,8 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
 }
 
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
-                               std::string_view value, std::string_view file_name) {
+                               std::string_view value, std::string_view file_name,
+                               mode_t group_max) {
   if (file_name.empty() || !Writable(section, key, value)) return false;
   std::string path = MapPath(file_name);
   std::string bytes;
@@ -358,7 +365,7 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
     out += line.raw;
     out += line.eol;
   }
-  return ReplaceFile(path, out, existed ? &old : nullptr);
+  return ReplaceFile(path, out, existed ? &old : nullptr, group_max);
 }
 
 }  // namespace varnel::platform

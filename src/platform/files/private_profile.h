@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/group_share.h"
+
 namespace varnel::platform {
 
 // Whole number of the key ("0x" starts a hexadecimal one), or `default_value`
@@ -22,8 +24,11 @@ std::string GetPrivateProfileString(std::string_view section, std::string_view k
                                     std::string_view default_value, std::string_view file);
 
 // Sets the key, creating file and section when missing; false on failure, for
-// a read-only file, and for names the file's code page cannot hold.
+// a read-only file, and for names the file's code page cannot hold. In a
+// folder its group shares the file lets the group have the owner's bits up
+// to `group_max` (a file of secrets: kGroupRead).
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
-                               std::string_view value, std::string_view file);
+                               std::string_view value, std::string_view file,
+                               mode_t group_max = kGroupAll);
 
 }  // namespace varnel::platform

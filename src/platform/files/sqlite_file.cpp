@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "platform/files/group_share.h"
 #include "platform/files/paths.h"
 #include "platform/files/private_file.h"
 #include "platform/runtime/error.h"
@@ -18,8 +19,9 @@ constexpr int kBusyMilliseconds = 30000;
 }  // namespace
 
 SqliteFile::SqliteFile(std::string_view path) : path_(MapPath(path)) {
-  if (!MakePrivateFile(path_)) {
-    Raise(kErrPathFileAccess, kSource, "ファイルを作成できません: " + path_);
+  std::string problem;
+  if (!MakePrivateFile(path_, kGroupAll, &problem)) {
+    Raise(kErrPathFileAccess, kSource, "ファイルを開けません: " + problem);
   }
   int rc =
       sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);

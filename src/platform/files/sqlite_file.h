@@ -1,7 +1,9 @@
 // An SQLite database file the program keeps for itself (not a shop database:
 // those go through the data-access layer), used through libsqlite3 directly.
-// The file is readable by its owner only and every commit is on the disk,
-// names included, when it returns. Failures raise an Error carrying SQLite's message.
+// The file is readable by its owner only, or in a folder its group shares by
+// the group too (SQLite gives its journal files the same mode), and every
+// commit is on the disk, names included, when it returns. Failures raise an
+// Error carrying SQLite's message.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +20,8 @@ class SqliteStatement;
 class SqliteFile {
  public:
   // Opens the file at `path` (a local or Windows path), creating it with
-  // mode 0600 when missing and setting that mode when it has another.
+  // mode 0600 (0660 in a folder its group shares) when missing and setting
+  // that mode when it has another and belongs to this account.
   explicit SqliteFile(std::string_view path);
   ~SqliteFile();
   SqliteFile(const SqliteFile&) = delete;

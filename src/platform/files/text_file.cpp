@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 
+#include "platform/files/access_problem.h"
 #include "platform/files/folder_sync.h"
+#include "platform/files/group_share.h"
 
 namespace varnel::platform {
 namespace {
@@ -56,6 +57,8 @@ int Reopen(OpenFile& file, const std::string& path) {
     ::close(fd);
     return err;
   }
+  // Every account of a shared folder's group appends to the same log.
+  ShareWithGroup(fd, path);
   // The file may have been made just now, and its name lasts a power cut
   // only once the folder is synced. Once per opening, so rarely.
   if (!SyncFolderOf(path)) {
@@ -94,7 +97,7 @@ bool AppendLine(const std::string& path, std::string_view bytes, std::string* er
     // A file that failed once is opened afresh next time.
     if (failure) file.Close();
   }
-  if (failure && error) *error = std::strerror(failure);
+  if (failure && error) *error = AccessProblem(path, failure, W_OK);
   return failure == 0;
 }
 

@@ -3,12 +3,18 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 namespace varnel::platform {
 
 // A date and time of day in local time; a date alone is at midnight.
 using DateTime = std::chrono::local_seconds;
+
+// A date and time with its fraction of a second, as databases keep it: in
+// ticks of 100 ns, the finest a database column holds (datetime2(7)).
+using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+using PreciseDateTime = std::chrono::local_time<Ticks>;
 
 struct CivilTime {
   int year = 0;

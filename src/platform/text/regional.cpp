@@ -19,18 +19,34 @@ bool ReadNumber(std::string_view& s, int max_digits, int& out) {
   return digits > 0;
 }
 
-bool ReadTime(std::string_view& s, int& h, int& m, int& sec) {
+// A fraction of a second as databases write it, in ticks: digits past the
+// seventh are below a tick and dropped.
+Ticks ReadFraction(std::string_view& s) {
+  std::int64_t ticks = 0;
+  int digits = 0;
+  while (!s.empty() && s.front() >= '0' && s.front() <= '9') {
+    if (digits < 7) {
+      ticks = ticks * 10 + (s.front() - '0');
+      ++digits;
+    }
+    s.remove_prefix(1);
+  }
+  for (; digits < 7; ++digits) ticks *= 10;
+  return Ticks{ticks};
+}
+
+bool ReadTime(std::string_view& s, int& h, int& m, int& sec, Ticks& fraction) {
   sec = 0;
+  fraction = Ticks{0};
   if (!ReadNumber(s, 2, h) || s.empty() || s.front() != ':') return false;
   s.remove_prefix(1);
   if (!ReadNumber(s, 2, m)) return false;
   if (!s.empty() && s.front() == ':') {
     s.remove_prefix(1);
     if (!ReadNumber(s, 2, sec)) return false;
-    if (!s.empty() && s.front() == '.') {  // fractional seconds are dropped
+    if (!s.empty() && s.front() == '.') {
       s.remove_prefix(1);
-      int frac;
-      ReadNumber(s, 9, frac);
+      fraction = ReadFraction(s);
     }
   }
   return h < 24 && m < 60 && sec < 60;
@@ -95,16 +111,18 @@ std::string FormatGeneralDate(DateTime t) {
   return FormatShortDate(t) + " " + FormatLongTime(t);
 }
 
-std::optional<DateTime> ParseDateText(std::string_view text) {
+std::optional<PreciseDateTime> ParsePreciseDateText(std::string_view text) {
   std::string_view s = TrimBlanks(text);
   int h = 0, m = 0, sec = 0;
+  Ticks fraction{0};
   {
     std::string_view probe = s;
-    if (ReadTime(probe, h, m, sec) && probe.empty()) {
-      return MakeDateTime(kDayZeroYear, 12, 30, h, m, sec);
+    if (ReadTime(probe, h, m, sec, fraction) && probe.empty()) {
+      return MakeDateTime(kDayZeroYear, 12, 30, h, m, sec) + fraction;
     }
   }
   h = m = sec = 0;
+  fraction = Ticks{0};
   int year, month, day;
   if (!ReadNumber(s, 4, year) || s.empty() || (s.front() != '/' && s.front() != '-')) {
     return std::nullopt;
@@ -120,9 +138,16 @@ std::optional<DateTime> ParseDateText(std::string_view text) {
   if (!s.empty()) {
     if (s.front() != ' ' && s.front() != 'T') return std::nullopt;
     s = TrimBlanks(s.substr(1));
-    if (!ReadTime(s, h, m, sec) || !s.empty()) return std::nullopt;
+    if (!ReadTime(s, h, m, sec, fraction) || !s.empty()) return std::nullopt;
   }
-  return MakeDateTime(year, static_cast<unsigned>(month), static_cast<unsigned>(day), h, m, sec);
+  return MakeDateTime(year, static_cast<unsigned>(month), static_cast<unsigned>(day), h, m, sec) +
+         fraction;
+}
+
+std::optional<DateTime> ParseDateText(std::string_view text) {
+  std::optional<PreciseDateTime> t = ParsePreciseDateText(text);
+  if (!t) return std::nullopt;
+  return std::chrono::floor<std::chrono::seconds>(*t);
 }
 
 std::optional<DateTime> ParseLongDateTime(std::string_view text) {

@@ -16,7 +16,9 @@ std::string FormatGeneralDate(DateTime t);  // short date, blank, long time; dat
 
 // Reads a date text as the regional settings would: "yyyy/M/d" or "yyyy-M-d",
 // optionally followed by a time "H:mm" or "H:mm:ss" (also with a "T" or
-// fractional seconds as databases write them), or a time alone.
+// fractional seconds as databases write them), or a time alone. The precise
+// form keeps the fraction of a second (to 100 ns); the other drops it.
+std::optional<PreciseDateTime> ParsePreciseDateText(std::string_view text);
 std::optional<DateTime> ParseDateText(std::string_view text);
 
 // Reads the long date and the long time back to back, as the log lines

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 
 #include "platform/runtime/error.h"
 #include "platform/text/ascii_text.h"
@@ -32,7 +33,7 @@ bool ParseNumber(std::string_view text, double& out) {
   return end == s.c_str() + s.size() && errno != ERANGE;
 }
 
-double DateToSerial(DateTime t) { return duration<double>(t - kDayZero).count() / 86400.0; }
+double DateToSerial(PreciseDateTime t) { return duration<double>(t - kDayZero).count() / 86400.0; }
 
 DateTime SerialToDate(double serial) {
   if (!std::isfinite(serial) || std::fabs(serial) > 3e6) Raise(kErrOverflow);
@@ -47,6 +48,13 @@ std::int64_t ToWhole(double d, std::int64_t lo, std::int64_t hi) {
   double r = RoundHalfEven(d);
   if (!(r >= static_cast<double>(lo) && r <= static_cast<double>(hi))) Raise(kErrOverflow);
   return static_cast<std::int64_t>(r);
+}
+
+// Money and decimals round exactly, not through a double.
+std::int64_t ToWhole(const Decimal& d, std::int64_t lo, std::int64_t hi) {
+  std::optional<std::int64_t> whole = d.RoundedToWhole(Decimal::Rounding::HalfToEven).ToWhole();
+  if (!whole || *whole < lo || *whole > hi) Raise(kErrOverflow);
+  return *whole;
 }
 
 std::string FormatDouble(double d) {
@@ -67,6 +75,8 @@ bool Variant::IsNumeric() const {
     case Type::Boolean:
     case Type::Integer:
     case Type::Double:
+    case Type::Currency:
+    case Type::Decimal:
     case Type::Empty:
       return true;
     case Type::Text: {
@@ -93,7 +103,11 @@ std::string Variant::ToText() const {
     case Type::Text:
       return std::get<std::string>(value_);
     case Type::Date:
-      return FormatGeneralDate(std::get<DateTime>(value_));
+      return FormatGeneralDate(floor<seconds>(std::get<PreciseDateTime>(value_)));
+    case Type::Currency:
+      return std::get<Currency>(value_).ToText();
+    case Type::Decimal:
+      return std::get<Decimal>(value_).ToText();
   }
   return "";
 }
@@ -116,37 +130,51 @@ double Variant::ToDouble() const {
       return d;
     }
     case Type::Date:
-      return DateToSerial(std::get<DateTime>(value_));
+      return DateToSerial(std::get<PreciseDateTime>(value_));
+    case Type::Currency:
+      // As CDbl does: the count of ten-thousandths divided.
+      return static_cast<double>(std::get<Currency>(value_).Raw()) /
+             static_cast<double>(Currency::kScale);
+    case Type::Decimal:
+      return std::get<Decimal>(value_).ToDouble();
   }
   return 0;
 }
 
-std::int16_t Variant::ToInt16() const {
-  if (type() == Type::Integer) {
-    auto i = std::get<std::int64_t>(value_);
-    if (i < INT16_MIN || i > INT16_MAX) Raise(kErrOverflow);
-    return static_cast<std::int16_t>(i);
+std::int64_t Variant::ToWhole(std::int64_t lo, std::int64_t hi) const {
+  switch (type()) {
+    case Type::Integer: {
+      auto i = std::get<std::int64_t>(value_);
+      if (i < lo || i > hi) Raise(kErrOverflow);
+      return i;
+    }
+    case Type::Currency:
+      return platform::ToWhole(Decimal::FromCurrency(std::get<Currency>(value_)), lo, hi);
+    case Type::Decimal:
+      return platform::ToWhole(std::get<Decimal>(value_), lo, hi);
+    default:
+      return platform::ToWhole(ToDouble(), lo, hi);
   }
-  return static_cast<std::int16_t>(ToWhole(ToDouble(), INT16_MIN, INT16_MAX));
+}
+
+std::int16_t Variant::ToInt16() const {
+  return static_cast<std::int16_t>(ToWhole(INT16_MIN, INT16_MAX));
 }
 
 std::int32_t Variant::ToInt32() const {
-  if (type() == Type::Integer) {
-    auto i = std::get<std::int64_t>(value_);
-    if (i < INT32_MIN || i > INT32_MAX) Raise(kErrOverflow);
-    return static_cast<std::int32_t>(i);
-  }
-  return static_cast<std::int32_t>(ToWhole(ToDouble(), INT32_MIN, INT32_MAX));
+  return static_cast<std::int32_t>(ToWhole(INT32_MIN, INT32_MAX));
 }
 
-DateTime Variant::ToDate() const {
+DateTime Variant::ToDate() const { return floor<seconds>(ToPreciseDate()); }
+
+PreciseDateTime Variant::ToPreciseDate() const {
   switch (type()) {
     case Type::Null:
       Raise(kErrInvalidUseOfNull);
     case Type::Date:
-      return std::get<DateTime>(value_);
+      return std::get<PreciseDateTime>(value_);
     case Type::Text: {
-      if (auto t = ParseDateText(std::get<std::string>(value_))) return *t;
+      if (auto t = ParsePreciseDateText(std::get<std::string>(value_))) return *t;
       Raise(kErrTypeMismatch);
     }
     default:
@@ -159,6 +187,21 @@ std::string FormatZeroPadded(const Variant& value, int width) {
   if (!value.IsNumeric() || value.type() == Variant::Type::Empty) {
     if (value.type() == Variant::Type::Empty) return std::string(static_cast<size_t>(width), '0');
     return value.ToText();
+  }
+  if (value.type() == Variant::Type::Currency || value.type() == Variant::Type::Decimal) {
+    const Decimal exact = value.Visit([](const auto& v) {
+      using T = std::decay_t<decltype(v)>;
+      if constexpr (std::is_same_v<T, Currency>) return Decimal::FromCurrency(v);
+      if constexpr (std::is_same_v<T, Decimal>) return v;
+      return Decimal();
+    });
+    std::string digits = exact.RoundedToWhole(Decimal::Rounding::HalfAwayFromZero).ToText();
+    const bool negative = digits.front() == '-';
+    if (negative) digits.erase(0, 1);
+    if (digits.size() < static_cast<std::size_t>(width)) {
+      digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+    }
+    return negative ? '-' + digits : digits;
   }
   double d = value.ToDouble();
   double r = std::round(d);  // Format rounds half away from zero

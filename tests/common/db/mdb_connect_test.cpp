@@ -11,6 +11,7 @@
 #include "platform/files/paths.h"
 #include "platform/text/ansi_codepage.h"
 #include "platform/text/clock.h"
+#include "support/central_tables.h"
 #include "support/executable_name.h"
 #include "support/odbc_fixture.h"
 #include "support/pinned_clock.h"
@@ -132,9 +133,7 @@ TEST_F(MdbConnectTest, LogRowReachesTheCatalogCnSqlIsOpenOn) {
   testing::TempDir central;
   testing::TdsServer server(central.path(), {"NinsyoID", "pw", false});
   for (const char* catalog : {"認証", "バージョンアップ管理"}) {
-    SqliteExec(server.Catalog(catalog),
-               "CREATE TABLE ログテーブル (TEN_CODE TEXT, TEN_NAME TEXT, LOG_TIME TEXT,"
-               " LOG_MES TEXT);");
+    testing::CreateLogTable(server.Catalog(catalog));
   }
   State().CnSql.Open(
       "Provider=SQLOLEDB;Initial Catalog=認証;User ID=NinsyoID;Password=pw;"

@@ -121,7 +121,8 @@ TEST_F(MsdeConnectTest, FlagsTaxSettingsAndProbe) {
 
 TEST_F(MsdeConnectTest, InStoreAddressDecidesTheConnection) {
   testing::TdsServer server(dir_ / "server");
-  testing::SqliteExec(server.Catalog("borkelSQL"), "CREATE TABLE 元金管理テーブル (登録日 TEXT);");
+  testing::SqliteExec(server.Catalog("borkelSQL"),
+                      "CREATE TABLE 元金管理テーブル (登録日 char(10));");
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> variables;
@@ -226,7 +227,7 @@ TEST_F(MsdeConnectTest, HostileValuesStayInsideTheirAttributes) {
     SCOPED_TRACE(c.what);
     testing::TdsServer server(dir / std::to_string(++n), {"sa", c.password, false});
     testing::SqliteExec(server.Catalog("borkelSQL"),
-                        "CREATE TABLE 元金管理テーブル (登録日 TEXT);");
+                        "CREATE TABLE 元金管理テーブル (登録日 char(10));");
     ASSERT_TRUE(SetCredential(kInStorePassword, c.password));
     Shop("0000012345", {{"00004", "'" + server.address() + c.address_suffix + "'"}});
     testing::RemoveErrLog(platform::ProgramFolder());

@@ -20,9 +20,9 @@ class SqlConnectTest : public CentralTest {
   void SetUp() override {
     CentralTest::SetUp();
     SqliteExec(Catalog("A"),
-               "create table only_in_a (x text); insert into only_in_a values ('a');");
+               "create table only_in_a (x varchar(1)); insert into only_in_a values ('a');");
     SqliteExec(Catalog("B"),
-               "create table only_in_b (x text); insert into only_in_b values ('b');");
+               "create table only_in_b (x varchar(1)); insert into only_in_b values ('b');");
   }
   std::string ClosedAddress() const { return "127.0.0.1," + std::to_string(ClosedLoopbackPort()); }
 };
@@ -99,7 +99,7 @@ TEST_F(SqlConnectTest, ValuesAreQuotedAndAWrongPasswordIsRefusedOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TdsServer server(dir_ / ("login" + std::to_string(++n)), {"NinsyoID", c.password, false});
-    SqliteExec(server.Catalog("A"), "create table only_in_a (x text);");
+    SqliteExec(server.Catalog("A"), "create table only_in_a (x varchar(1));");
     std::filesystem::remove(platform::ProgramFolder() + "/err.log");
     // Success is 0 from the first and true (-1) from the second.
     EXPECT_EQ(SqlConnect(server.address(), "NinsyoID", c.given, "A"), c.opens ? 0 : -1);

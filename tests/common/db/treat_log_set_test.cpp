@@ -20,7 +20,7 @@ class TreatLogSetTest : public CentralTest {
   void SetUp() override {
     CentralTest::SetUp();
     SqliteExec(Catalog(kLogCatalog),
-               "create table 処理中テーブル (ID text, 名称 text, 開始日時 datetime);"
+               "create table 処理中テーブル (ID char(10), 名称 nvarchar(50), 開始日時 datetime);"
                "insert into 処理中テーブル values ('0000100002', '他店', '2000/01/01 00:00:00');");
     State().KaiinNo = "0000100001";
   }
@@ -58,13 +58,13 @@ TEST_F(TreatLogSetTest, InsertsThenUpdatesTheStoreRowWithServerTime) {
 
 TEST_F(TreatLogSetTest, ApostrophesChangeOnlyTheirOwnRow) {
   ASSERT_EQ(SqlConnect(central_, "id", "pw", kLogCatalog), 0);
-  State().KaiinNo = "x' OR '1'='1";
+  State().KaiinNo = "' OR ''='";  // would match every row if it went in unquoted
   TreatLogSet("a'b");
   TreatLogSet("c'd");
   Rows rows = ProcessingRows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (std::vector<std::string>{"0000100002", "他店", "2000/01/01 00:00:00"}));
-  EXPECT_EQ(rows[1][0], "x' OR '1'='1");
+  EXPECT_EQ(rows[1][0], "' OR ''='");
   EXPECT_EQ(rows[1][1], "c'd");
   EXPECT_TRUE(LogLines().empty());
 }

@@ -11,6 +11,7 @@
 #include "common/state/state.h"
 #include "platform/files/paths.h"
 #include "platform/text/clock.h"
+#include "support/central_tables.h"
 #include "support/elf_fixture.h"
 #include "support/executable_name.h"
 #include "support/file_modes.h"
@@ -182,9 +183,7 @@ class CentralLogTest : public LogTest {
  protected:
   void SetUp() override {
     LogTest::SetUp();
-    testing::SqliteExec(server_.Catalog("ログ"),
-                        "CREATE TABLE ログテーブル (TEN_CODE TEXT, TEN_NAME TEXT, LOG_TIME TEXT,"
-                        " LOG_MES TEXT);");
+    testing::CreateLogTable(server_.Catalog("ログ"));
     State().CnSql.Open(
         "Provider=SQLOLEDB;Initial Catalog=ログ;User ID=sa;Password=5827;"
         "Network Address=" +

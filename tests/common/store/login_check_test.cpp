@@ -9,6 +9,7 @@
 #include "platform/db/connection.h"
 #include "platform/files/paths.h"
 #include "platform/files/private_profile.h"
+#include "support/central_tables.h"
 #include "support/loopback_ports.h"
 
 namespace varnel::testing {
@@ -19,12 +20,8 @@ using platform::db::adStateClosed;
 constexpr const char* kStore = "0000100001";
 
 void CreateNinsyo(const std::filesystem::path& file) {
-  SqliteExec(file,
-             "create table T_DB管理 (店舗コード text, サーバID integer, DB名 text, ID text,"
-             " PASSWORD text);"
-             "create table T_サーバ管理 (サーバID integer, サーバ名 text);"
-             "create table T_ポート管理 (FTPPORT integer, FTPID text, FTPPASSWORD text);"
-             "insert into T_サーバ管理 values (1, 'SV01'), (2, 'SV02');");
+  CreateNinsyoTables(file);
+  SqliteExec(file, "insert into T_サーバ管理 values (1, 'SV01'), (2, 'SV02');");
 }
 
 void AddStore(const std::filesystem::path& file, const std::string& code, int server,

@@ -95,7 +95,7 @@ TEST_F(VerUpKanriCheckTest, ReconnectsWithItsLoginFromAnyCatalog) {
   InsertVersionRow(
       strict.Catalog(kVersionCatalog),
       {{"店舗コード", Literal(kStore)}, {"ホスト名", Literal(host_)}, {"CTIFLG", "'1'"}});
-  SqliteExec(strict.Catalog("other"), "create table only_in_other (x text);");
+  SqliteExec(strict.Catalog("other"), "create table only_in_other (x varchar(1));");
   State().SqlAddress = strict.address();
   ASSERT_EQ(SqlConnect(strict.address(), "VerUpID", GetCredential(kVerUpPassword), "other"), 0);
 

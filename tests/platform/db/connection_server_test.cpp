@@ -163,9 +163,10 @@ TEST(FreeTdsTest, JapaneseCatalogsArriveIntact) {
   TdsServer server(dir.path(), {"sa", "5827", true});
   // The login itself goes to the default catalog first.
   SqliteExec(server.Catalog("master"), "select 1");
-  SqliteExec(server.Catalog("バージョンアップ管理"),
-             "CREATE TABLE バージョン管理テーブル (PC名 TEXT); INSERT INTO バージョン管理テーブル"
-             " VALUES ('レジ1');");
+  SqliteExec(
+      server.Catalog("バージョンアップ管理"),
+      "CREATE TABLE バージョン管理テーブル (PC名 varchar(20)); INSERT INTO バージョン管理テーブル"
+      " VALUES ('レジ1');");
   Connection cn;
   cn.Open(InStoreString(server.address(), "バージョンアップ管理", "5827"));
   cn.SetCursorLocation(adUseClient);

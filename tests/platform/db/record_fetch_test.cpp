@@ -19,7 +19,8 @@ using varnel::testing::SqliteExec;
 using varnel::testing::TdsServer;
 using varnel::testing::TempDir;
 
-// A value with its kind, for readable comparisons.
+// A value with its kind, for readable comparisons; a date with every digit
+// of its fraction of a second.
 std::string Shown(const Variant& v) {
   switch (v.type()) {
     case Variant::Type::Empty:
@@ -33,9 +34,13 @@ std::string Shown(const Variant& v) {
     case Variant::Type::Double:
       return "Double " + v.ToText();
     case Variant::Type::Date:
-      return "Date " + v.ToText();
+      return "Date " + std::get<std::string>(ExactValueOf(v));
     case Variant::Type::Text:
       return "Text '" + v.ToText() + "'";
+    case Variant::Type::Currency:
+      return "Currency " + v.ToText();
+    case Variant::Type::Decimal:
+      return "Decimal " + v.ToText();
   }
   return "?";
 }
@@ -163,17 +168,17 @@ TEST(RecordFetchTest, AFailureAmidTheRowsLeavesTheConnectionReady) {
   }
 }
 
-// The double types its columns by their values: whole numbers INT or BIGINT,
-// reals FLOAT, blobs VARBINARY, any other value NVARCHAR(4000), or
-// NVARCHAR(MAX) over 4000 characters. Columns after one of no bounded width
-// are read value by value.
+// The double sends a declared column as its SQL Server type (a value beyond
+// int needs bigint) and types TEXT and BLOB columns by their values: blobs
+// VARBINARY, any other value NVARCHAR(4000), or NVARCHAR(MAX) over 4000
+// characters. Columns after one of no bounded width are read value by value.
 TEST(RecordFetchTest, ServerValuesKeepTheirKindAndTheirWholeText) {
   TempDir dir;
   TdsServer server(dir.path());
   const std::string full = Repeat("顧", 4000), longer = Repeat("客", 4001);
   const std::vector<Case> cases = {
       {"INTEGER", "42", Variant(42)},
-      {"INTEGER", "-9007199254740993", Variant(-9007199254740993LL)},
+      {"BIGINT", "-9007199254740993", Variant(-9007199254740993LL)},
       {"DOUBLE", "1.25", Variant(1.25)},
       {"TEXT", "''", Variant("")},
       {"TEXT", "'テスト店'", Variant("テスト店")},
@@ -190,6 +195,107 @@ TEST(RecordFetchTest, ServerValuesKeepTheirKindAndTheirWholeText) {
           server.address() + ";");
   cn.SetCursorLocation(adUseClient);
   ExpectCaseRows(cn, cases);
+}
+
+Variant Money(std::int64_t ten_thousandths) { return Variant(Currency::FromRaw(ten_thousandths)); }
+
+Variant Exact(const std::string& digits) { return Variant(*Decimal::Parse(digits)); }
+
+Variant At(int year, unsigned month, unsigned day, int hour, int minute, int second,
+           std::int64_t ticks = 0) {
+  return Variant(PreciseDateTime(MakeDateTime(year, month, day, hour, minute, second)) +
+                 Ticks(ticks));
+}
+
+// Every SQL Server type the system's tables use, as the double sends it and
+// ADO reads it: money as Currency, decimal and numeric as Decimal (every
+// digit, also past the fifteen a double keeps), a date with its fraction of a
+// second, char(n) padded. Each value written back through bound parameters,
+// as the undo puts rows back, reads back the same, and the dates agree with
+// the exact reading the journal keeps.
+TEST(RecordFetchTest, ServerTypesReachTheSystemAsAdoReadsThem) {
+  struct TypeCase {
+    Case c;
+    bool round_trip = true;
+  };
+  const std::vector<TypeCase> cases = {
+      {{"tinyint", "255", Variant(255)}},
+      {{"smallint", "-32768", Variant(-32768)}},
+      {{"int", "-2147483648", Variant(-2147483648LL)}},
+      {{"bigint", "9007199254740993", Variant(9007199254740993LL)}},
+      {{"bit", "1", Variant(true)}},
+      {{"real", "0.1", Variant(0.1)}},
+      {{"float", "0.1", Variant(0.1)}},
+      {{"smallmoney", "-214748.3648", Money(-2147483648LL)}},
+      {{"money", "123456789012.3456", Money(1234567890123456LL)}},
+      {{"money", "50000", Money(500000000)}},
+      {{"decimal(16,4)", "123456789012.3456", Exact("123456789012.3456")}},
+      {{"decimal(19,0)", "9223372036854775807", Exact("9223372036854775807")}},
+      {{"numeric(5,0)", "12345", Exact("12345")}},
+      // The double keeps a decimal parameter of some places as a double: only
+      // a real server takes this one back whole.
+      {{"decimal(20,2)", "123456789012345678", Exact("123456789012345678")}, false},
+      {{"datetime", "'2026-12-13 00:00:00.000'", At(2026, 12, 13, 0, 0, 0)}},
+      {{"datetime", "'2026/12/13 12:00:00.002'", At(2026, 12, 13, 12, 0, 0, 30000)}},
+      {{"datetime", "'2026-12-13 12:00:00.007'", At(2026, 12, 13, 12, 0, 0, 70000)}},
+      {{"datetime", "'2026-12-13 23:59:59.997'", At(2026, 12, 13, 23, 59, 59, 9970000)}},
+      {{"smalldatetime", "'2026-12-13 12:00:29.999'", At(2026, 12, 13, 12, 1, 0)}},
+      {{"date", "'2026/12/13'", At(2026, 12, 13, 0, 0, 0)}},
+      {{"datetime2(7)", "'2026-12-13T12:00:00.1234567'", At(2026, 12, 13, 12, 0, 0, 1234567)}},
+      {{"char(6)", "'千円'", Variant("千円  ")}},  // six bytes of CP932
+      {{"varchar(10)", "'千円札'", Variant("千円札")}},
+      {{"nchar(4)", "'ab'", Variant("ab  ")}},
+      {{"nvarchar(20)", "'釣銭'", Variant("釣銭")}},
+      {{"varbinary(8)", "x'00ff'", Variant("00ff")}, false},
+      {{"uniqueidentifier", "'6F9619FF-8B86-D011-B42D-00C04FC964FF'",
+        Variant("6F9619FF-8B86-D011-B42D-00C04FC964FF")}},
+  };
+  std::vector<Case> plain;
+  for (const TypeCase& t : cases) plain.push_back(t.c);
+  TempDir dir;
+  TdsServer server(dir.path());
+  CreateCaseTable(server.Catalog("borkelSQL"), plain);
+  Connection cn;
+  cn.Open("Provider=SQLOLEDB;Initial Catalog=borkelSQL;User ID=sa;Password=5827;Network Address=" +
+          server.address() + ";");
+  cn.SetCursorLocation(adUseClient);
+  ExpectCaseRows(cn, plain);
+
+  // Written back as a third row, column by column as the driver describes it.
+  std::string names, markers;
+  std::vector<std::size_t> written;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (!cases[i].round_trip) continue;
+    names += "c" + std::to_string(i) + ", ";
+    markers += "?, ";
+    written.push_back(i);
+  }
+  const ExactRows described = cn.ExecuteExact("select " + names + "n from t where n = 1");
+  ASSERT_EQ(described.rows.size(), 1u);
+  std::vector<ExactValue> values;
+  {
+    Recordset rs = cn.Execute("select * from t where n = 1");
+    for (std::size_t i : written) values.push_back(ExactValueOf(rs("c" + std::to_string(i))));
+  }
+  values.emplace_back(std::int64_t{3});
+  ASSERT_EQ(cn.ExecuteBound("insert into t (" + names + "n) values (" + markers + "?)",
+                            described.columns, values),
+            1);
+  Recordset back = cn.Execute("select * from t where n = 3");
+  const ExactRows exact = cn.ExecuteExact("select " + names + "n from t where n = 3");
+  ASSERT_EQ(back.RecordCount(), 1);
+  ASSERT_EQ(exact.rows.size(), 1u);
+  for (std::size_t w = 0; w < written.size(); ++w) {
+    const TypeCase& t = cases[written[w]];
+    const Variant& read = back("c" + std::to_string(written[w]));
+    SCOPED_TRACE(t.c.type + " " + t.c.literal);
+    EXPECT_EQ(Shown(read), Shown(t.c.expected));
+    if (read.type() == Variant::Type::Date) {
+      const auto* text = std::get_if<std::string>(&exact.rows[0][w]);
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(ParsePreciseDateText(*text), read.ToPreciseDate()) << *text;
+    }
+  }
 }
 
 // Rows that fill several blocks, each checked against the row it came from.

@@ -34,6 +34,12 @@ TEST(RecordsetTest, ValuesOfEveryKindComeBackAcrossBlocks) {
       Variant(std::string(300, 'x') + "住所"),
       Variant(MakeDateTime(1899, 12, 30)),  // before the clock's epoch
       Variant(MakeDateTime(2026, 12, 13, 8, 30, 15)),
+      Variant(PreciseDateTime(MakeDateTime(2026, 12, 13, 23, 59, 59)) + Ticks(9970000)),
+      Variant(PreciseDateTime(MakeDateTime(1753, 1, 1)) + Ticks(1)),
+      Variant(Currency::FromRaw(INT64_MIN)),
+      Variant(Currency::FromRaw(500000000)),
+      Variant(*Decimal::Parse("-79228162514264337593543950335")),
+      Variant(*Decimal::Parse("0.0000000000000000000000000001")),
   };
   const std::size_t columns = 5, rows = 2 * PackedRows::kRowsPerBlock + 7;
   std::vector<std::string> names;

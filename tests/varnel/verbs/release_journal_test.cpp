@@ -81,8 +81,9 @@ TEST_P(ReleaseJournalVerbTest, ReleaseIsListedShownAndUndoneOnce) {
   EXPECT_NE(show.out.find("  Delete From 元金管理テーブル where 登録日 = '" + Today() + "'\n"),
             std::string::npos)
       << show.out;
-  // Each value with the type the server gave its column.
-  const std::string types = GetParam() == Server::FreeTds ? "(nvarchar), 元金=50000 (int)"
+  // Each value with the type the server gave its column: money as the
+  // server writes it, with its four places.
+  const std::string types = GetParam() == Server::FreeTds ? "(char), 元金='50000.0000' (money)"
                                                           : "(TEXT), 元金=50000 (INTEGER)";
   EXPECT_NE(show.out.find("  1: 登録日='" + Today() + "' " + types + "\n"), std::string::npos)
       << show.out;
@@ -124,7 +125,9 @@ TEST_P(ReleaseJournalVerbTest, JsonOfTheListingTheEntryAndTheUndo) {
   Json table = Json::parse(show.out)["entry"]["tables"][0];
   EXPECT_EQ(table["columns"][0]["name"], "登録日");
   EXPECT_EQ(table["columns"][1]["name"], "元金");
-  EXPECT_EQ(table["rows"], Json::array({Json::array({Today(), 50000})})) << show.out;
+  // Money keeps every digit as the text the server sends.
+  const Json amount = GetParam() == Server::FreeTds ? Json("50000.0000") : Json(50000);
+  EXPECT_EQ(table["rows"], Json::array({Json::array({Today(), amount})})) << show.out;
 
   CommandRun undo = Varnel({"release-undo", "1", "--yes", "--json"});
   EXPECT_EQ(undo.status, 0) << undo.err;
@@ -165,7 +168,9 @@ TEST_P(ReleaseJournalVerbTest, UndoRefusesAFloatRegisteredAgainUnlessReplacing) 
   // The row registered again is in the journal.
   CommandRun show = Varnel({"release-journal", "2"});
   EXPECT_NE(show.out.find("removed by the undo of entry 1"), std::string::npos) << show.out;
-  EXPECT_NE(show.out.find("元金=30000"), std::string::npos) << show.out;
+  EXPECT_NE(show.out.find(GetParam() == Server::FreeTds ? "元金='30000.0000'" : "元金=30000"),
+            std::string::npos)
+      << show.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ReleaseJournalVerbTest,
@@ -233,7 +238,7 @@ TEST_F(ReleaseUndoVerbTest, AFloatRegisteredWhileAskingStopsTheUndo) {
 TEST_F(ReleaseUndoVerbTest, NothingToUndoIsSaidPlainly) {
   ASSERT_EQ(Varnel({"release", "--yes"}).status, 0);
   SqliteExec(program_ / "ReleaseJournal.db", "update parts set state = 'journaled';");
-  SeedFloatRows(InStore(), platform::Now());
+  SeedFloatRows(InStore(), platform::Now(), "both", FloatStore::InStoreServer);
   const auto rows = RowsLeft(InStore(), "元金管理テーブル");
 
   CommandRun run = Varnel({"release-undo", "1", "--yes"});
