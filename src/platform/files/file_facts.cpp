@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "platform/files/access_problem.h"
 #include "platform/files/paths.h"
 
 namespace varnel::platform {
@@ -33,7 +33,7 @@ FileFacts LookAtPath(std::string_view path) {
   if (::stat(local.c_str(), &st) != 0) {
     // Missing is no problem; a folder on the way that is closed to this
     // account is.
-    if (errno != ENOENT && errno != ENOTDIR) facts.problem = std::strerror(errno);
+    if (errno != ENOENT && errno != ENOTDIR) facts.problem = AccessProblem(local, errno, R_OK);
     return facts;
   }
   facts.exists = true;

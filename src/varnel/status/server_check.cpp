@@ -1,6 +1,7 @@
 #include "varnel/status/server_check.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "platform/db/sql_server_address.h"
 #include "platform/db/tds_prelogin.h"
@@ -34,6 +35,14 @@ void SetProbe(ServerCheck& check, const platform::ProbeResult& probe, const std:
            probe.cause + " at " + probe.address + ": " + advice);
 }
 
+// The driver manager's profile functions, which read odbc.ini, are not
+// made for several threads at once: the probes locate one at a time.
+Location Locate(const std::string& address, const std::string& catalog) {
+  static std::mutex lock;
+  const std::lock_guard<std::mutex> guard(lock);
+  return platform::db::LocateSqlServer(address, catalog);
+}
+
 }  // namespace
 
 void SetState(ServerCheck& check, const std::string& code, const std::string& text) {
@@ -50,7 +59,7 @@ ServerCheck CheckSqlServer(const std::string& address, const std::string& catalo
   check.json["origin"] = origin;
   check.json["catalog"] = catalog;
   check.line = address + " (" + origin + ", catalog " + catalog + ")";
-  const Location where = platform::db::LocateSqlServer(address, catalog);
+  const Location where = Locate(address, catalog);
   if (!where.data_source.empty()) check.json["data_source"] = where.data_source;
   switch (where.kind) {
     case Location::Kind::kMalformed:
