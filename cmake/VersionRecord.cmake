@@ -1,16 +1,18 @@
-# Stamps an executable with the fixed version record (four 16-bit words) in an
-# ELF section of its own, read back by GetFileVersion(). Without VERSION the
-# project version is used.
+# Stamps an executable with the fixed version record (four 16-bit words:
+# major, minor, build, revision) in an ELF section of its own, read back by
+# GetFileVersion(). VERSION gives the four words; without it the project
+# version major.minor.patch is stamped as major.minor.0.patch: the logger and
+# the version update show a program's version as major.minor.revision, so the
+# operator reads the project version wherever it is shown.
 set(VARNEL_VERSION_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/version_record.cpp.in)
 
 function(varnel_version_record target)
   cmake_parse_arguments(ARG "" "VERSION" "" ${ARGN})
   if(ARG_VERSION)
-    set(version ${ARG_VERSION})
+    string(REPLACE "." ";" words "${ARG_VERSION}")
   else()
-    set(version ${PROJECT_VERSION})
+    set(words ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} 0 ${PROJECT_VERSION_PATCH})
   endif()
-  string(REPLACE "." ";" words "${version}")
   list(LENGTH words count)
   while(count LESS 4)
     list(APPEND words 0)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "common/log/log.h"
 #include "platform/files/paths.h"
 #include "platform/files/version_info.h"
 #include "platform/runtime/error.h"
@@ -59,12 +60,15 @@ class HelpFormatter : public CLI::Formatter {
   }
 };
 
-// "varnel 1.0.0.1": the version record stamped into this executable.
+// "varnel 1.0.1 (version record 1.0.0.1)": the version the log lines stamp
+// (ExeVerGet), with the record of this executable it is read from.
 std::string VersionText() {
-  const auto v = platform::GetFileVersion(platform::ExecutablePath());
+  const std::string exe = platform::ExecutablePath();
+  const auto v = platform::GetFileVersion(exe);
   if (!v) return "varnel (no version record)";
-  return "varnel " + std::to_string(v->major) + "." + std::to_string(v->minor) + "." +
-         std::to_string(v->build) + "." + std::to_string(v->revision);
+  return "varnel " + ExeVerGet(exe).ToText() + " (version record " + std::to_string(v->major) +
+         "." + std::to_string(v->minor) + "." + std::to_string(v->build) + "." +
+         std::to_string(v->revision) + ")";
 }
 
 // The verb the command line names, or the command itself.

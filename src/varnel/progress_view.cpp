@@ -3,11 +3,23 @@
 #include <cstdio>
 
 #include "platform/files/paths.h"
+#include "varnel/byte_text.h"
 
 namespace varnel::cli {
 namespace {
 
 using std::chrono::duration;
+
+// The verbs whose runs take each lock of the common module: a run waits for
+// any of them.
+struct LockVerbs {
+  std::string_view lock;
+  const char* verbs;
+};
+constexpr LockVerbs kLockVerbs[] = {
+    {"ErrLog", "errlog-send or errlog-delete"},
+    {"Release", "release or release-undo (or Kelvar)"},
+};
 
 std::string Printf(const char* format, double value) {
   char text[64];
@@ -32,27 +44,30 @@ std::string FileName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+std::string RateText(std::int64_t bytes, double seconds) {
+  return ByteText(static_cast<std::int64_t>(static_cast<double>(bytes) / seconds)) + "/s";
+}
+
 }  // namespace
 
-std::string ByteText(std::int64_t bytes) {
-  if (bytes < 0) return "? bytes";
-  if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-  const char* units[] = {"KiB", "MiB", "GiB", "TiB"};
-  double value = static_cast<double>(bytes) / 1024;
-  int unit = 0;
-  while (value >= 1024 && unit < 3) {
-    value /= 1024;
-    ++unit;
-  }
-  return Printf(value < 10 ? "%.1f " : "%.0f ", value) + units[unit];
+bool ProgressView::TimeToDraw(Clock::time_point now) {
+  // A status line ten times a second is enough for the eye.
+  if (now - drawn_ < std::chrono::milliseconds(100)) return false;
+  drawn_ = now;
+  return true;
 }
 
 void ProgressView::Show(const Progress& p) {
   switch (p.step) {
-    case ProgressStep::kWaiting:
-      err_.Line("waiting: another run of " + std::string(p.item) + " holds " +
-                platform::ProgramFolder() + " ...");
+    case ProgressStep::kWaiting: {
+      std::string verbs = verb_;
+      for (const LockVerbs& shared : kLockVerbs) {
+        if (shared.lock == p.item) verbs = shared.verbs;
+      }
+      err_.Line("waiting for another run of " + verbs + " on this program folder (" +
+                platform::ProgramFolder() + ") to end ...");
       break;
+    }
     case ProgressStep::kRows:
       ShowRows(p);
       break;
@@ -63,20 +78,47 @@ void ProgressView::Show(const Progress& p) {
       err_.Line("archived " + FileName(p.item) + ": " + ByteText(p.done));
       break;
     case ProgressStep::kSending:
-      started_ = Clock::now();
-      err_.Status("sending " + std::string(p.item) + " (" + ByteText(p.total) + ") ...");
+      ShowBytes("sending", p);
       break;
-    case ProgressStep::kSent: {
-      const double seconds = duration<double>(Clock::now() - started_).count();
-      std::string line = "sent " + std::string(p.item) + ": " + ByteText(p.done);
-      if (seconds > 0.05 && p.done > 0) {
-        line += " in " + Printf("%.1f s", seconds) + " (" +
-                ByteText(static_cast<std::int64_t>(static_cast<double>(p.done) / seconds)) + "/s)";
-      }
-      err_.Line(line);
+    case ProgressStep::kSent:
+      ShowMoved("sent", p);
       break;
-    }
+    case ProgressStep::kReceiving:
+      ShowBytes("receiving", p);
+      break;
+    case ProgressStep::kReceived:
+      ShowMoved("received", p);
+      break;
   }
+}
+
+void ProgressView::ShowBytes(const char* moving, const Progress& p) {
+  const Clock::time_point now = Clock::now();
+  const std::string item(p.item);
+  if (p.done == 0) {
+    started_ = now;
+    drawn_ = now;
+    err_.Status(std::string(moving) + " " + item + " (" + ByteText(p.total) + ") ...");
+    return;
+  }
+  if (!TimeToDraw(now)) return;
+  std::string text = std::string(moving) + " " + item + ": " + ByteText(p.done);
+  if (p.total > 0) {
+    text += " of " + ByteText(p.total) +
+            Printf(" (%.0f%%)", 100.0 * static_cast<double>(p.done) / static_cast<double>(p.total));
+  }
+  const double seconds = duration<double>(now - started_).count();
+  if (seconds > 0.05) text += ", " + RateText(p.done, seconds);
+  err_.Status(text + " ...");
+}
+
+void ProgressView::ShowMoved(const char* moved, const Progress& p) {
+  const double seconds = duration<double>(Clock::now() - started_).count();
+  std::string line = std::string(moved) + " " + std::string(p.item) + ": " + ByteText(p.done);
+  if (seconds > 0.05 && p.done > 0) {
+    line += " in " + Printf("%.1f s", seconds) + " (" + RateText(p.done, seconds) + ")";
+  }
+  err_.Line(line);
 }
 
 void ProgressView::ShowRows(const Progress& p) {
@@ -86,9 +128,7 @@ void ProgressView::ShowRows(const Progress& p) {
     drawn_ = {};
   }
   const bool last = p.done >= p.total;
-  // A status line ten times a second is enough for the eye.
-  if (!last && now - drawn_ < std::chrono::milliseconds(100)) return;
-  drawn_ = now;
+  if (!last && !TimeToDraw(now)) return;
 
   const double seconds = duration<double>(now - started_).count();
   const double rate = seconds > 0 ? static_cast<double>(p.done) / seconds : 0;

@@ -6,6 +6,7 @@
 #include "common/startup/init.h"
 #include "common/state/state.h"
 #include "common/store/login_check.h"
+#include "varnel/byte_text.h"
 #include "varnel/startup_problem.h"
 
 namespace varnel::cli {
@@ -38,7 +39,7 @@ std::string Alternatives(const std::vector<std::string>& words) {
 
 Session::Session(std::string verb, bool json, bool yes)
     : verb_(std::move(verb)), json_(json), yes_(yes), err_(StderrIsTerminal()) {
-  if (err_.terminal()) view_.emplace(err_);
+  if (err_.terminal()) view_.emplace(err_, verb_);
   SetErrLogListener([this](const std::string& line) { OnLogged(line); });
   SetProgressHook([this](const Progress& progress) { OnProgress(progress); });
 }

@@ -29,6 +29,9 @@ constexpr VerbEntry kVerbs[] = {
     {"release-journal", Needs::kNothing, kNoFlags, MakeReleaseJournal},
     // The undo opens the connection the entry names.
     {"release-undo", Needs::kNothing, kConfirms, MakeReleaseUndo},
+    // Reads what it needs itself, each within a short bound: the start-up
+    // could hold it for minutes.
+    {"status", Needs::kNothing, kNoFlags, MakeStatus},
     {"tax", Needs::kStartUp, kNoFlags, MakeTax},
     // A version-management row of its own can do without the login's FTP
     // settings.

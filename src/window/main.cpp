@@ -4,10 +4,11 @@
 #include <QApplication>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "common/log/log.h"
 #include "platform/files/paths.h"
-#include "platform/files/version_info.h"
 #include "window/frm_main.h"
 
 namespace {
@@ -36,9 +37,10 @@ std::optional<int> Describe(int argc, char** argv) {
     return 0;
   }
   if (option == "--version") {
-    const auto v = varnel::platform::GetFileVersion(varnel::platform::ExecutablePath());
-    if (!v) return 1;
-    std::printf("Kelvar %u.%u.%u.%u\n", v->major, v->minor, v->build, v->revision);
+    // The version its log lines carry.
+    const std::string version = varnel::ExeVerGet(varnel::platform::ExecutablePath()).ToText();
+    if (version.empty()) return 1;
+    std::printf("Kelvar %s\n", version.c_str());
     return 0;
   }
   return std::nullopt;

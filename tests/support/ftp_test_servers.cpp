@@ -156,6 +156,10 @@ void PyFtpServer::SetPwdStyle(const std::string& style) {
   std::ofstream(control_ / "pwd-style") << style;
 }
 
+void PyFtpServer::LimitRate(int bytes_per_second) {
+  std::ofstream(control_ / "rate") << bytes_per_second;
+}
+
 std::vector<std::string> PyFtpServer::Commands() const {
   std::vector<std::string> lines;
   std::istringstream in(ReadText(control_ / "events.log"));

@@ -55,6 +55,8 @@ class PyFtpServer {
   void SetLoginFolder(const std::string& folder);
   // PWD names its folder without quotes ("unquoted") or names none ("none").
   void SetPwdStyle(const std::string& style);
+  // Data connections opened from now on move at most this many bytes a second.
+  void LimitRate(int bytes_per_second);
   // Control connections accepted so far, and the commands received.
   int Connections() const;
   std::vector<std::string> Commands() const;

@@ -21,8 +21,8 @@ using Json = nlohmann::json;
 
 const char* const kVerbs[] = {"data-send",   "errlog-delete",   "errlog-send",  "ftp-check",
                               "login-check", "mask-customers",  "nendo",        "netinfo",
-                              "release",     "release-journal", "release-undo", "tax",
-                              "verup",       "verup-check"};
+                              "release",     "release-journal", "release-undo", "status",
+                              "tax",         "verup",           "verup-check"};
 
 using VarnelCommandLineTest = VarnelTest;
 
@@ -43,10 +43,22 @@ TEST_F(VarnelCommandLineTest, HelpListsEveryVerbAndEachVerbHasItsOwn) {
   EXPECT_FALSE(fs::exists(program_ / "err.log"));
 }
 
-TEST_F(VarnelCommandLineTest, VersionIsTheOneStampedIntoTheBuild) {
+// One version: the project's, as the log lines stamp it, with the record
+// beside it (patch in the revision word, which the stamp shows).
+TEST_F(VarnelCommandLineTest, VersionIsTheOneTheLogLinesCarry) {
   CommandRun run = Varnel({"--version"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, std::string("varnel ") + VARNEL_PROJECT_VERSION + "\n");
+  const std::string version = VARNEL_PROJECT_VERSION;
+  const std::string record =
+      version.substr(0, version.rfind('.')) + ".0" + version.substr(version.rfind('.'));
+  EXPECT_EQ(run.out, "varnel " + version + " (version record " + record + ")\n");
+
+  fs::remove(LocalDatabaseFile());
+  Varnel({"nendo"});  // no local database: a logged failure
+  ASSERT_FALSE(Logged().empty());
+  EXPECT_NE(ErrLogLines(program_.string()).back().find("(" + version + ") - varnel("),
+            std::string::npos)
+      << ErrLogLines(program_.string()).back();
 }
 
 // One line naming the problem in words, then where help is; nothing runs.

@@ -133,7 +133,7 @@ TEST_F(JsonSchemaTest, EveryVerbsOutputFollowsTheSchema) {
   Expect({"relase"}, "usage");
   for (const std::string verb :
        {"data-send", "errlog-delete", "errlog-send", "ftp-check", "login-check", "mask-customers",
-        "nendo", "netinfo", "release", "release-journal", "release-undo", "tax", "verup",
+        "nendo", "netinfo", "release", "release-journal", "release-undo", "status", "tax", "verup",
         "verup-check"}) {
     Expect({verb, "--frobnicate"}, "usage");
   }
@@ -148,6 +148,7 @@ TEST_F(JsonSchemaTest, EveryVerbsOutputFollowsTheSchema) {
   }
   Expect({"verup", "MAIN"}, "failure");
   Expect({"verup-check", "2"}, "failure");
+  Expect({"status"}, "failure");
 
   // No local database: the start-up fails.
   fs::remove(LocalDatabaseFile());

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "common/db/in_store_connection.h"
-#include "common/db/sql_quote.h"
+#include "common/db/store_variable_query.h"
 #include "common/log/log.h"
 #include "common/startup/startup_progress.h"
 #include "common/state/state.h"
@@ -46,11 +46,6 @@ constexpr GroupRule kGroupRules[] = {
 bool MatchesRule(const std::string& member, const GroupRule& rule) {
   if (rule.prefix == 10) return member == rule.digits;
   return platform::Left(member, rule.prefix) == rule.digits;
-}
-
-std::string StoreVariableQuery(const std::string& member, std::string_view code_piece) {
-  return std::string(" SELECT ") + " 変数" + " FROM 変数テーブル" + " WHERE 会員番号='" +
-         SqlQuote(member) + "'" + std::string(code_piece) + " ;";
 }
 
 bool FirstValueIs(const Recordset& rs, std::string_view text) {

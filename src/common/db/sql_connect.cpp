@@ -7,11 +7,10 @@
 #include "platform/runtime/error.h"
 
 namespace varnel {
-namespace {
 
 std::string CentralConnectionString(const std::string& address, const std::string& login,
                                     const std::string& password, const std::string& catalog,
-                                    const char* tail) {
+                                    const std::string& tail) {
   // Quoted where needed: a value holding ";" must not end its attribute.
   using platform::db::ConnectionStringValue;
   return "Provider=SQLOLEDB;Initial Catalog=" + ConnectionStringValue(catalog) +
@@ -19,8 +18,6 @@ std::string CentralConnectionString(const std::string& address, const std::strin
          ";Password=" + ConnectionStringValue(password) +
          ";Network Address=" + ConnectionStringValue(address) + tail;
 }
-
-}  // namespace
 
 int SqlConnect(const std::string& address, const std::string& login, const std::string& password,
                const std::string& catalog) {

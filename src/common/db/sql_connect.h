@@ -7,6 +7,12 @@
 
 namespace varnel {
 
+// The connection string of a central connection: provider, catalog, login,
+// password and address, then `tail` ("; Connect Timeout=600 ; ...").
+std::string CentralConnectionString(const std::string& address, const std::string& login,
+                                    const std::string& password, const std::string& catalog,
+                                    const std::string& tail);
+
 // Opens CnSql (client cursor, command timeout 600 s). 0 when opened, -1 when
 // not; failures are logged with the address.
 int SqlConnect(const std::string& address, const std::string& login, const std::string& password,

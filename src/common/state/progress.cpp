@@ -12,6 +12,8 @@ std::function<void(const Progress&)>& Hook() {
 
 void SetProgressHook(std::function<void(const Progress&)> hook) { Hook() = std::move(hook); }
 
+bool ProgressShown() { return static_cast<bool>(Hook()); }
+
 void ReportProgress(const Progress& progress) {
   // Showing progress must never break the operation.
   try {

@@ -14,8 +14,12 @@ enum class ProgressStep {
   kRows,       // `done` of `total` rows handled
   kArchiving,  // `item` (a file of `total` bytes) is about to be archived
   kArchived,   // `item` is in the archive: `done` = `total` bytes
-  kSending,    // `item` (a remote name; the local file has `total` bytes) is about to be sent
+  kSending,    // `item` (a remote name; the local file has `total` bytes) is being sent:
+               // `done` bytes so far, 0 at the start
   kSent,       // `item` was sent: `done` = `total` bytes
+  kReceiving,  // `item` (a remote name) is being received: `done` of `total` bytes, 0 at
+               // the start (`total` -1 until the server has said)
+  kReceived,   // `item` was received: `done` = `total` bytes
 };
 
 struct Progress {
@@ -28,5 +32,7 @@ struct Progress {
 
 void SetProgressHook(std::function<void(const Progress&)> hook);
 void ReportProgress(const Progress& progress);
+// Whether a hook is installed: work done only to be reported can be left out.
+bool ProgressShown();
 
 }  // namespace varnel

@@ -14,10 +14,9 @@
 namespace varnel {
 namespace {
 
-constexpr const char* kNinsyoId = "NinsyoID";
-constexpr const char* kNinsyoCatalog = "認証";
-constexpr const char* kHeadOfficePrefix = "0000112";
 constexpr const char* kHeadOfficeDatabase = "ミドロス本社";
+
+}  // namespace
 
 std::string LoginStatement(const std::string& kaiin_no) {
   return std::string("select ") + " サーバ名," + " DB名," + " [ID]," + " [PASSWORD]," +
@@ -26,7 +25,7 @@ std::string LoginStatement(const std::string& kaiin_no) {
          "'" + " AND T_DB管理.サーバID=T_サーバ管理.サーバID";
 }
 
-}  // namespace
+bool IsHeadOffice(const std::string& kaiin_no) { return platform::Left(kaiin_no, 7) == "0000112"; }
 
 std::int16_t LoginCheck(std::string& server_name, std::string& db_name) {
   CommonState& st = State();
@@ -38,7 +37,7 @@ std::int16_t LoginCheck(std::string& server_name, std::string& db_name) {
     st.FtpId.clear();
     st.FtpPassword.clear();
 
-    if (platform::Left(st.KaiinNo, 7) == kHeadOfficePrefix) {
+    if (IsHeadOffice(st.KaiinNo)) {
       const std::string head_office = HeadOfficeAddress();
       server_name = head_office;
       st.SqlAddress = head_office;

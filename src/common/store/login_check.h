@@ -8,6 +8,15 @@
 
 namespace varnel {
 
+// The login and catalog of the central login.
+inline constexpr const char* kNinsyoId = "NinsyoID";
+inline constexpr const char* kNinsyoCatalog = "認証";
+
+// The statement that finds the store's row.
+std::string LoginStatement(const std::string& kaiin_no);
+// The head-office shops log in at the head-office server.
+bool IsHeadOffice(const std::string& kaiin_no);
+
 // True (-1) when the store's row was found and every output filled, false (0)
 // otherwise. Outputs filled before a failure keep their values.
 std::int16_t LoginCheck(std::string& server_name, std::string& db_name);

@@ -6,6 +6,7 @@
 #include "common/log/log.h"
 #include "common/state/progress.h"
 #include "common/state/state.h"
+#include "common/state/transfer_progress.h"
 #include "config/endpoints.h"
 #include "platform/files/file_statements.h"
 #include "platform/lzh/unlha32.h"
@@ -62,7 +63,11 @@ std::int32_t PutFileReported(Drovik& ftp, const char* procedure, const std::stri
                              const std::string& remote) {
   const std::int64_t size = SizeOf(local);
   ReportProgress({ProgressStep::kSending, procedure, remote, 0, size});
-  const std::int32_t sent = ftp.PutFile(local, remote, 0);
+  std::int32_t sent = 0;
+  {
+    const TransferProgress bytes(ProgressStep::kSending, procedure, remote);
+    sent = ftp.PutFile(local, remote, 0);
+  }
   if (sent != 0) ReportProgress({ProgressStep::kSent, procedure, remote, size, size});
   return sent;
 }

@@ -1,11 +1,14 @@
 #include "common/verup/ver_up_treat.h"
 
 #include <array>
+#include <cstdint>
 
 #include "common/db/sql_quote.h"
 #include "common/log/log.h"
 #include "common/state/operation_lock.h"
+#include "common/state/progress.h"
 #include "common/state/state.h"
+#include "common/state/transfer_progress.h"
 #include "common/verup/exe_wake_end.h"
 #include "common/verup/pc_name_get.h"
 #include "common/verup/ver_up_kanri_check.h"
@@ -197,14 +200,33 @@ void Update::UpdateBorkelCti() {
   Step([&] { Log("VerUpTreat:VerUp成功(BorkelCTI.exe)"); });
 }
 
+// The whole download, for a program that shows progress.
+void ReportReceived(const std::string& remote, const std::string& local) {
+  std::int64_t size = -1;
+  try {
+    size = static_cast<std::int64_t>(platform::FileLen(local));
+  } catch (...) {
+  }
+  ReportProgress({ProgressStep::kReceived, "VerUpTreat", remote, size, size});
+}
+
 // To ".new"; a download that is not whole counts as failed, and neither
 // leaves anything installed. The refused bytes are deleted: they are no
 // program to keep.
 bool Update::Download(const Program& program) {
   const std::string remote = Remote(program);
   const std::string local = LocalFile(program.name, ".new");
-  if (ftp_.GetFile(remote, local, false, 0) != 0) {
-    if (DownloadIsWhole(ftp_, remote, local)) return true;
+  bool received = false;
+  {
+    ReportProgress({ProgressStep::kReceiving, "VerUpTreat", remote, 0, -1});
+    const TransferProgress bytes(ProgressStep::kReceiving, "VerUpTreat", remote);
+    received = ftp_.GetFile(remote, local, false, 0) != 0;
+  }
+  if (received) {
+    if (DownloadIsWhole(ftp_, remote, local)) {
+      ReportReceived(remote, local);
+      return true;
+    }
     try {
       if (fso_.FileExists(local)) platform::Kill(local);
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "platform/db/connection_string.h"
 #include "platform/db/database_file.h"
 #include "platform/db/odbc_error.h"
+#include "platform/db/sql_server_address.h"
 #include "platform/db/sqlite_extension.h"
 #include "platform/files/paths.h"
 #include "platform/runtime/error.h"
@@ -28,13 +29,6 @@ bool IsAscii(std::string_view text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
   return true;
-}
-
-// A port as written after the comma of "host,port".
-bool IsPort(std::string_view text) {
-  int port = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
-  return ec == std::errc() && end == text.data() + text.size() && port > 0 && port <= 65535;
 }
 
 // The catalog goes into the login when the driver carries it intact.
@@ -147,20 +141,10 @@ OdbcTarget BindSqlServer(const ConnectionAttributes& a, std::string_view user,
 
   // "host", "host,port", "host\instance" (its port found by the driver's
   // instance lookup) or "host\instance,port" (the port wins).
-  std::string host = address;
-  std::string port;
-  if (StartsWithNoCase(host, "tcp:")) host.erase(0, 4);
-  if (std::size_t comma = host.find(','); comma != std::string::npos) {
-    port = host.substr(comma + 1);
-    host.resize(comma);
-    if (!IsPort(port)) RaiseConfiguration("サーバーのアドレスが正しくありません: " + address);
-    if (std::size_t slash = host.find('\\'); slash != std::string::npos) host.resize(slash);
-  } else if (host.find('\\') == std::string::npos) {
-    port = "1433";
-  }
+  const ServerAddress server = ParseServerAddress(address);
   target.kind = DriverKind::FreeTds;
-  odbc.Add("Driver", "FreeTDS").Add("Server", host);
-  if (!port.empty()) odbc.Add("Port", port);
+  odbc.Add("Driver", "FreeTDS").Add("Server", server.server);
+  if (server.port != 0) odbc.Add("Port", std::to_string(server.port));
   AddCatalog(odbc, target, catalog);
   if (!uid.empty()) odbc.Add("UID", uid);
   if (!pwd.empty()) odbc.Add("PWD", pwd);

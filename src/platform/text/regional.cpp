@@ -150,4 +150,21 @@ std::optional<DateTime> ParseDateText(std::string_view text) {
   return std::chrono::floor<std::chrono::seconds>(*t);
 }
 
+std::optional<DateTime> ParseLongDateTime(std::string_view text) {
+  std::string_view s = text;
+  int year, month, day, h, m, sec;
+  Ticks fraction{0};
+  auto unit = [&s](std::string_view word) {
+    if (s.substr(0, word.size()) != word) return false;
+    s.remove_prefix(word.size());
+    return true;
+  };
+  if (!ReadNumber(s, 4, year) || !unit("年") || !ReadNumber(s, 2, month) || !unit("月") ||
+      !ReadNumber(s, 2, day) || !unit("日") || !ReadTime(s, h, m, sec, fraction) || !s.empty() ||
+      !IsValidDate(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) {
+    return std::nullopt;
+  }
+  return MakeDateTime(year, static_cast<unsigned>(month), static_cast<unsigned>(day), h, m, sec);
+}
+
 }  // namespace varnel::platform

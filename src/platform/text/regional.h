@@ -21,4 +21,8 @@ std::string FormatGeneralDate(DateTime t);  // short date, blank, long time; dat
 std::optional<PreciseDateTime> ParsePreciseDateText(std::string_view text);
 std::optional<DateTime> ParseDateText(std::string_view text);
 
+// Reads the long date and the long time back to back, as the log lines
+// stamp them: "yyyy年M月d日H:mm:ss".
+std::optional<DateTime> ParseLongDateTime(std::string_view text);
+
 }  // namespace varnel::platform

@@ -21,6 +21,7 @@
 #include "platform/wininet/download_writer.h"
 #include "platform/wininet/ftp_listing.h"
 #include "platform/wininet/ftp_reply.h"
+#include "platform/wininet/transfer_observer.h"
 
 namespace varnel::platform {
 namespace {
@@ -266,6 +267,16 @@ struct FtpTransport::Impl {
     }
   }
 
+  // libcurl's transfer callback: the bytes moved so far, for the thread's
+  // observer.
+  static int OnTransferInfo(void* data, curl_off_t download_total, curl_off_t downloaded,
+                            curl_off_t upload_total, curl_off_t uploaded) {
+    const bool upload = static_cast<const Request*>(data)->kind == Kind::kUpload;
+    const curl_off_t total = upload ? upload_total : download_total;
+    ReportTransfer({upload, upload ? uploaded : downloaded, total > 0 ? total : -1});
+    return 0;
+  }
+
   std::string Url(const std::string& path) const {
     // "%2F" makes the path absolute for libcurl, which then sends it whole
     // and never changes directory on its own.
@@ -336,6 +347,12 @@ struct FtpTransport::Impl {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve.get());
+    // Bytes are counted for a program that shows them, and only then.
+    const bool observed =
+        (request.kind == Kind::kUpload || request.kind == Kind::kDownload) && TransferObserved();
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, observed ? 0L : 1L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, observed ? &Impl::OnTransferInfo : nullptr);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, observed ? &request : nullptr);
     // A connection the server has closed since the last operation is
     // replaced by a new login before anything is sent. One that breaks once
     // the command is on its way is reported, never repeated: the server may

@@ -19,14 +19,19 @@ namespace {
 const std::map<std::string, std::string> kKinds = {
     {"included", "0"}, {"added", "1"}, {"exempt", "2"}};
 
+// Rounding kinds of TaxCalc.
+const std::map<std::string, std::string> kRoundings = {
+    {"0", "half away from zero"}, {"1", "toward zero"}, {"2", "away from zero"}};
+
 class Tax final : public Verb {
  public:
   const char* Summary() const override { return "Split an amount into net amount and tax"; }
   const char* Description() const override {
     return "Split AMOUNT (yen) into net amount and consumption tax (TaxCalc) at the rate in\n"
            "force on the date (TaxRateGet), with the shop's tax settings of the management\n"
-           "record: new and old rate, the new rate's first day, and the rounding kind\n"
-           "(端数処理区分: 0 half away from zero, 1 toward zero, 2 away from zero).\n"
+           "record: new and old rate, the new rate's first day, and the rounding kind: 0 half\n"
+           "away from zero, 1 toward zero, 2 away from zero, from 端数処理区分, or from\n"
+           "丸め区分 where 端数処理区分 is empty (the output says which it used).\n"
            "Kinds: included, the amount includes the tax; added, the tax is added to the\n"
            "amount; exempt, no tax.";
   }
@@ -48,19 +53,26 @@ class Tax final : public Verb {
       if (!parsed) return s.UsageError("--date: '" + date_ + "' is not a date (yyyy/mm/dd)");
       day = *parsed;
     }
-    const std::string rounding = rounding_.empty() ? State().HasuKbn : rounding_;
-    if (rounding.empty()) {
-      return s.Fail({"no rounding kind", "端数処理区分 of 管理テーブル", "empty",
-                     "give --rounding 0, 1 or 2"});
+    const Rounding rounding = ChosenRounding();
+    const auto meaning = kRoundings.find(rounding.code);
+    if (meaning == kRoundings.end()) {
+      // TaxCalc would answer a tax of 0 for it: no answer to print.
+      return s.Fail(
+          {"no usable rounding kind", rounding.setting,
+           rounding.code.empty() ? "empty" : "\"" + rounding.code + "\" is none of 0, 1 and 2",
+           "correct the management record or give --rounding 0, 1 or 2"});
     }
     const std::int16_t rate = TaxRateGet(day);
     std::int32_t net = amount_;
     std::int32_t tax = 0;
-    TaxCalc(amount_, kKinds.at(kind_), rate, rounding, net, tax);
+    TaxCalc(amount_, kKinds.at(kind_), rate, rounding.code, net, tax);
     s.Value("date", platform::FormatShortDate(day));
     s.Value("rate", rate);
     s.Value("kind", kind_);
-    s.Value("rounding", WholeNumberOrNull(rounding));
+    s.Value("rounding", WholeNumberOrNull(rounding.code),
+            {rounding.code + " (" + meaning->second + ")"});
+    s.Data("rounding_text", meaning->second);
+    s.Value("rounding_setting", rounding.key, {rounding.setting});
     s.Value("amount", amount_);
     s.Value("net_amount", net);
     s.Value("tax", tax);
@@ -68,6 +80,24 @@ class Tax final : public Verb {
   }
 
  private:
+  struct Rounding {
+    std::string code;
+    std::string key;      // "option", "HasuKbn" or "MarumeKbn"
+    std::string setting;  // where it came from, in words
+  };
+
+  // The option, else the fraction handling of the management record, else,
+  // where that is empty, the shop's rounding kind.
+  Rounding ChosenRounding() const {
+    if (!rounding_.empty()) return {rounding_, "option", "--rounding"};
+    const CommonState& st = State();
+    if (!st.HasuKbn.empty()) {
+      return {st.HasuKbn, "HasuKbn", "端数処理区分 (HasuKbn) of the management record"};
+    }
+    return {std::to_string(st.MarumeKbn), "MarumeKbn",
+            "丸め区分 (MarumeKbn) of the management record, as 端数処理区分 is empty"};
+  }
+
   std::int32_t amount_ = 0;
   std::string kind_ = "included";
   std::string date_;

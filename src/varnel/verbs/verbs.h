@@ -18,6 +18,7 @@ std::unique_ptr<Verb> MakeNetInfo();
 std::unique_ptr<Verb> MakeRelease();
 std::unique_ptr<Verb> MakeReleaseJournal();
 std::unique_ptr<Verb> MakeReleaseUndo();
+std::unique_ptr<Verb> MakeStatus();
 std::unique_ptr<Verb> MakeTax();
 std::unique_ptr<Verb> MakeVerUp();
 std::unique_ptr<Verb> MakeVerUpCheck();

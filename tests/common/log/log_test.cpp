@@ -289,7 +289,7 @@ TEST_F(LogTest, ConcurrentWritersNeverInterleaveInsideALine) {
 
 // An installed program's program folder lies away from its executable (as
 // with VARNEL_PROGRAM_FOLDER): the line still carries the running program's
-// own version, the project's 1.0.0.1 stamped into this test program.
+// own version, the project's 1.0.1 stamped into this test program.
 TEST(LogVersion, ProgramFolderAwayFromTheExecutableKeepsTheRunningVersion) {
   const std::string previous = platform::ProgramFolder();
   testing::TempDir folder;

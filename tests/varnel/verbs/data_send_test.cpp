@@ -20,14 +20,13 @@ TEST_F(DataSendVerbTest, SendsTheDataFilePlainOrArchived) {
   Put("c:\\front\\data\\borkel.dat", "shop data");
   CommandRun plain = Varnel({"data-send"});
   EXPECT_EQ(plain.status, 0) << plain.err;
-  EXPECT_EQ(plain.out, "sent: Bak/0000100001.dat (9 bytes)\n");
+  EXPECT_EQ(plain.out, "sent: Bak/0000100001.dat (9 B)\n");
   EXPECT_EQ(plain.err, "");
   EXPECT_EQ(ReadFileBytes(Remote("Bak/0000100001.dat")), "shop data");
 
   CommandRun archived = Varnel({"data-send", "--lzh"});
   EXPECT_EQ(archived.status, 0) << archived.err;
-  EXPECT_NE(archived.out.find("archived: c:\\front\\data\\borkel.dat (9 bytes)\n"),
-            std::string::npos)
+  EXPECT_NE(archived.out.find("archived: c:\\front\\data\\borkel.dat (9 B)\n"), std::string::npos)
       << archived.out;
   EXPECT_NE(archived.out.find("sent: Bak/0000100001.lzh ("), std::string::npos);
   ExpectReadersSee(Remote("Bak/0000100001.lzh"), {{"borkel.dat", "shop data"}});

@@ -44,7 +44,9 @@ TEST_F(ErrLogDeleteVerbTest, WaitsWhileAnotherRunHoldsTheLogs) {
   ASSERT_TRUE(other.Lock((program_ / ".ErrLog.lock").string())) << other.problem();
 
   auto terminal = OnTerminal({"errlog-delete", "--yes"});
-  EXPECT_TRUE(terminal->WaitFor("waiting: another run of ErrLog")) << terminal->output();
+  EXPECT_TRUE(terminal->WaitFor(
+      "waiting for another run of errlog-send or errlog-delete on this program folder"))
+      << terminal->output();
   EXPECT_TRUE(fs::exists(Local("c:\\front\\Brontal\\Err.Log"))) << "nothing done while waiting";
   other.Unlock();
   EXPECT_EQ(terminal->Finish(), 0) << terminal->output();

@@ -29,10 +29,10 @@ TEST_F(ErrLogSendVerbTest, ShipsTheLogsAndLeavesNoArchiveBehind) {
   CommandRun run = Varnel({"errlog-send"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_NE(run.out.find("archived: c:\\front\\Brontal\\BrontalPro.ini (18 bytes)\n"),
+  EXPECT_NE(run.out.find("archived: c:\\front\\Brontal\\BrontalPro.ini (18 B)\n"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("archived: c:\\front\\Brontal\\CErr.log (12 bytes)\n"), std::string::npos);
+  EXPECT_NE(run.out.find("archived: c:\\front\\Brontal\\CErr.log (12 B)\n"), std::string::npos);
   EXPECT_NE(run.out.find("sent: logs/0000100001_log.lzh ("), std::string::npos);
   ExpectReadersSee(Remote(kShipped),
                    {{"BrontalPro.ini", "[Init]\r\nCycle=20\r\n"}, {"CErr.log", "error line\r\n"}});

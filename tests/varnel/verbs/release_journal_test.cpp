@@ -284,7 +284,9 @@ TEST_F(ReleaseUndoVerbTest, ReleaseAndUndoWaitForARunningOne) {
     platform::FileLock other;
     ASSERT_TRUE(other.Lock((program_ / ".Release.lock").string())) << other.problem();
     auto terminal = OnTerminal(c.args);
-    EXPECT_TRUE(terminal->WaitFor("waiting: another run of Release")) << terminal->output();
+    EXPECT_TRUE(terminal->WaitFor(
+        "waiting for another run of release or release-undo (or Kelvar) on this program folder"))
+        << terminal->output();
     EXPECT_EQ(RowsLeft(InStore(), "元金管理テーブル"), rows) << "nothing done while waiting";
     other.Unlock();
     EXPECT_EQ(terminal->Finish(), 0) << terminal->output();

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 
+#include "support/network_namespace.h"
 #include "support/odbc_fixture.h"
 #include "support/store_fixture.h"
 #include "varnel/varnel_fixture.h"
@@ -26,6 +28,55 @@ TEST_F(StoreLookupVerbTest, NetinfoListsTheAdaptersFirstOneKept) {
     EXPECT_TRUE(std::regex_match(mac, std::regex("([0-9A-F]{2}(-[0-9A-F]{2})*)?"))) << mac;
     EXPECT_FALSE(adapter["name"].get<std::string>().empty());
   }
+}
+
+// Every adapter with all its addresses, NetSub's marked: here, as on the PC
+// where NetSub answered 0.0.0.0 from ifb0 while eth0 had an address, the
+// first link has none and the second has two.
+TEST_F(StoreLookupVerbTest, NetinfoShowsEveryAddressAndMarksNetSubsAdapter) {
+  std::optional<NetworkNamespace> ns;
+  try {
+    ns.emplace();
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no network namespace can be made here (root and ip netns needed): "
+                 << e.what();
+  }
+  ns->Ip({"tuntap", "add", "dev", "ifb9", "mode", "tap"});
+  ns->Ip({"tuntap", "add", "dev", "eth9", "mode", "tap"});
+  ns->Ip({"address", "add", "10.46.0.1/24", "dev", "eth9"});
+  ns->Ip({"address", "add", "10.46.1.1/24", "dev", "eth9"});
+  ns->Ip({"link", "set", "eth9", "up"});
+  // No in-store server to reach from inside the namespace.
+  SqliteExec(LocalDatabaseFile(), "update 変数テーブル set 変数 = '' where コード = '00004';");
+  CommandRun json_run, text_run;
+  ns->RunInside([&] {
+    json_run = Varnel({"netinfo", "--json"});
+    text_run = Varnel({"netinfo"});
+  });
+  EXPECT_EQ(json_run.status, 0) << json_run.err;
+  const auto json = nlohmann::json::parse(json_run.out);
+  EXPECT_EQ(json["ip_address"], "0.0.0.0");
+  ASSERT_EQ(json["adapters"].size(), 2u) << json_run.out;
+  EXPECT_EQ(json["adapters"][0]["name"], "ifb9");
+  EXPECT_EQ(json["adapters"][0]["netsub"], true);
+  EXPECT_EQ(json["adapters"][0]["up"], false);
+  EXPECT_EQ(json["adapters"][0]["ipv4_addresses"], nlohmann::json::array());
+  EXPECT_EQ(json["adapters"][1]["name"], "eth9");
+  EXPECT_EQ(json["adapters"][1]["netsub"], false);
+  EXPECT_EQ(json["adapters"][1]["up"], true);
+  EXPECT_EQ(json["adapters"][1]["ipv4_addresses"], (nlohmann::json{"10.46.0.1", "10.46.1.1"}));
+  EXPECT_EQ(json["mac_address"], json["adapters"][0]["mac_address"]);
+
+  EXPECT_EQ(text_run.status, 0) << text_run.err;
+  EXPECT_TRUE(std::regex_search(
+      text_run.out, std::regex(R"(\nadapters: ifb9 [0-9A-F-]{17} down, no IPv4 address  <- )"
+                               R"(NetSub's adapter\nadapters: eth9 [0-9A-F-]{17} up, )"
+                               R"(10\.46\.0\.1, 10\.46\.1\.1\n)")))
+      << text_run.out;
+  EXPECT_NE(text_run.out.find("NetSub reads the first adapter, ifb9, which has no IPv4 "
+                              "address; eth9 has 10.46.0.1.\n"),
+            std::string::npos)
+      << text_run.out;
 }
 
 // The start-up closes the local database; the lookup opens it again.
@@ -71,10 +122,43 @@ TEST_F(StoreLookupVerbTest, TaxWithTheShopsSettings) {
         << run.out;
   }
 
+  CommandRun told = Varnel({"tax", "1000", "--date", "2024/01/01"});
+  EXPECT_NE(
+      told.out.find("\nrounding: 2 (away from zero)\nrounding_setting: 端数処理区分 (HasuKbn)"),
+      std::string::npos)
+      << told.out;
+}
+
+// Without 端数処理区分 the shop's rounding kind 丸め区分 (1, toward zero)
+// decides, and the output says so; a kind TaxCalc does not know gives no
+// answer rather than a tax of 0.
+TEST_F(StoreLookupVerbTest, TaxFallsBackToTheShopsRoundingKind) {
   SqliteExec(LocalDatabaseFile(), "update 管理テーブル set 端数処理区分 = NULL;");
-  CommandRun no_rounding = Varnel({"tax", "1000"});
-  EXPECT_EQ(no_rounding.status, 1);
-  EXPECT_NE(no_rounding.err.find("give --rounding"), std::string::npos) << no_rounding.err;
+  CommandRun run = Varnel({"tax", "1000", "--date", "2024/01/01", "--json"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  auto json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["rounding"], 1);
+  EXPECT_EQ(json["rounding_text"], "toward zero");
+  EXPECT_EQ(json["rounding_setting"], "MarumeKbn");
+  EXPECT_EQ(json["net_amount"], 910);
+  EXPECT_EQ(json["tax"], 90);
+  CommandRun text = Varnel({"tax", "1000", "--date", "2024/01/01"});
+  EXPECT_NE(text.out.find("rounding_setting: 丸め区分 (MarumeKbn) of the management record, as "
+                          "端数処理区分 is empty\n"),
+            std::string::npos)
+      << text.out;
+
+  SqliteExec(LocalDatabaseFile(), "update 管理テーブル set 丸め区分 = 7;");
+  CommandRun unknown = Varnel({"tax", "1000"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_NE(unknown.err.find("varnel tax: no usable rounding kind (丸め区分 (MarumeKbn) of the "
+                             "management record, as 端数処理区分 is empty): \"7\" is none of 0, "
+                             "1 and 2; correct the management record or give --rounding 0, 1 "
+                             "or 2"),
+            std::string::npos)
+      << unknown.err;
+  EXPECT_EQ(Varnel({"tax", "1000", "--rounding", "0"}).status, 0);
 }
 
 }  // namespace

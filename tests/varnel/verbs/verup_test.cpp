@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "support/elf_fixture.h"
 #include "support/odbc_fixture.h"
@@ -81,6 +82,25 @@ TEST_F(VerUpVerbTest, UpdatesTheFlaggedProgramsAndRecordsTheirVersions) {
   // The success line goes to err.log, as the update writes it.
   EXPECT_EQ(Logged(), std::vector<std::string>{"VerUpTreat:VerUp成功(Galdrin.exe)"});
   ExpectNoPassword(run);
+}
+
+// On a terminal a download shows its bytes while they move (the server moves
+// about 100 KiB a second) and the whole once it is in.
+TEST_F(VerUpVerbTest, DownloadShowsItsBytesOnATerminal) {
+  WriteFileBytes(Remote("PRO_NEW_Win7/Galdrin"),
+                 ProgramBytes(2, 3, 4) + std::string(300 * 1024, '\0'));
+  AddRow({{"CSVerFLG1", "'1'"}});
+  ftp_.LimitRate(100 * 1024);
+  auto terminal = OnTerminal({"verup", "MAIN"});
+  EXPECT_EQ(terminal->Finish(), 0) << terminal->output();
+  const std::string& shown = terminal->output();
+  EXPECT_TRUE(std::regex_search(
+      shown, std::regex(R"(receiving PRO_NEW_Win7/Galdrin: [0-9.]+ KiB of 30[0-9] KiB )"
+                        R"(\([0-9]+%\), [0-9.]+ KiB/s \.\.\.)")))
+      << shown;
+  EXPECT_TRUE(std::regex_search(
+      shown, std::regex(R"(received PRO_NEW_Win7/Galdrin: 30[0-9] KiB in [0-9.]+ s \()")))
+      << shown;
 }
 
 TEST_F(VerUpVerbTest, FailedDownloadExits1) {
