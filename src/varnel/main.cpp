@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/text/translation.h"
+
 int main(int argc, char** argv) {
   try {
     return varnel::cli::Main(argc, argv);
@@ -11,7 +13,7 @@ int main(int argc, char** argv) {
     // Before or after a verb ran (the program folder, the output).
     std::fprintf(stderr, "varnel: %s\n", e.what());
   } catch (...) {
-    std::fprintf(stderr, "varnel: stopped by an unknown error\n");
+    std::fprintf(stderr, "varnel: %s\n", varnel::platform::Tr("stopped by an unknown error"));
   }
   return 1;
 }

@@ -6,11 +6,15 @@
 #include "common/startup/init.h"
 #include "common/state/state.h"
 #include "common/store/login_check.h"
+#include "platform/text/translation.h"
 #include "varnel/byte_text.h"
 #include "varnel/startup_problem.h"
 
 namespace varnel::cli {
 namespace {
+
+using platform::Format;
+using platform::Tr;
 
 // Values of the database may be in any encoding: never let one break the
 // output.
@@ -29,8 +33,14 @@ Json TextOrNull(const std::string& text) { return text.empty() ? Json(nullptr) :
 std::string Alternatives(const std::vector<std::string>& words) {
   std::string text;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
-    text += "'" + words[i] + "'";
+    const std::string word = Format(Tr("'%s'"), words[i].c_str());
+    if (i == 0) {
+      text = word;
+    } else if (i + 1 == words.size()) {
+      text = Format(Tr("%s or %s"), text.c_str(), word.c_str());
+    } else {
+      text = Format(Tr("%s, %s"), text.c_str(), word.c_str());
+    }
   }
   return text;
 }
@@ -90,8 +100,9 @@ bool Session::Prepare(Needs needs) {
         break;  // the verb meets the failure; its lines are shown
       case Needs::kInStorePart:
         if (InStorePartDone()) {
-          Note("the start-up failed after its in-store part (see the err.log lines below); " +
-               verb_ + " goes on, as the window's run button does");
+          Note(Format(Tr("the start-up failed after its in-store part (see the err.log lines "
+                         "below); %s goes on, as the window's run button does"),
+                      verb_.c_str()));
           break;
         }
         [[fallthrough]];
@@ -122,7 +133,7 @@ bool Session::Confirm(const std::string& question) {
   // What the run logged so far belongs to the question.
   ShowLogged();
   if (AskYesNo(err_, question)) return true;
-  Refuse({"cancelled", "", "the answer was not yes", "nothing was changed"});
+  Refuse({Tr("cancelled"), "", Tr("the answer was not yes"), Tr("nothing was changed")});
   return false;
 }
 
@@ -181,13 +192,16 @@ Exit Session::Refuse(const Problem& problem) {
 Exit Session::UsageError(const std::string& cause, const std::vector<std::string>& suggestions) {
   const std::string help = verb_.empty() ? "varnel --help" : "varnel " + verb_ + " --help";
   std::string line = cause;
-  if (!suggestions.empty()) line += "; did you mean " + Alternatives(suggestions) + "?";
+  if (!suggestions.empty()) {
+    line = Format(Tr("%s; did you mean %s?"), line.c_str(), Alternatives(suggestions).c_str());
+  }
+  const std::string try_help = Format(Tr("try '%s'"), help.c_str());
   suggestions_ = suggestions;
-  problem_ = Problem{"the command line", "", cause, "try '" + help + "'"};
+  problem_ = Problem{Tr("the command line"), "", cause, try_help};
   notes_.push_back(line);
-  notes_.push_back("try '" + help + "'");
+  notes_.push_back(try_help);
   err_.Line(Prefix() + line);
-  err_.Line("try '" + help + "'");
+  err_.Line(try_help);
   return Exit::kUsage;
 }
 
@@ -198,8 +212,8 @@ std::vector<std::string> Session::LoggedSince(std::size_t mark) const {
 int Session::Finish(Exit exit) {
   if (exit != Exit::kSuccess && !problem_) {
     // Every run that did not succeed says so in a line of its own.
-    SetProblem({verb_ + " failed", "",
-                log_.empty() ? "no reason was logged" : "see the err.log lines below", ""});
+    SetProblem({Format(Tr("%s failed"), verb_.c_str()), "",
+                log_.empty() ? Tr("no reason was logged") : Tr("see the err.log lines below"), ""});
   }
   ShowLogged();
   const int status = static_cast<int>(exit);

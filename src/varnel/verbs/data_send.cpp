@@ -3,22 +3,27 @@
 
 #include "common/upload/mdb_data_send.h"
 #include "ftp/drovik.h"
+#include "platform/text/translation.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
 
+using platform::Format;
+using platform::Tr;
+
 class DataSend final : public Verb {
  public:
-  const char* Summary() const override { return "Upload the shop's data files to Bak/"; }
+  const char* Summary() const override { return Tr("Upload the shop's data files to Bak/"); }
   const char* Description() const override {
-    return "Log in centrally, then upload the shop's data files to the folder Bak/ of the\n"
-           "central FTP server (MDBDataSend), or with --lzh one LZH archive of them\n"
-           "(MDBDataSend_LZH).";
+    return Tr(
+        "Log in centrally, then upload the shop's data files to the folder Bak/ of the\n"
+        "central FTP server (MDBDataSend), or with --lzh one LZH archive of them\n"
+        "(MDBDataSend_LZH).");
   }
   void AddArguments(CLI::App& command) override {
-    command.add_flag("--lzh", lzh_, "Send the files packed into one LZH archive");
+    command.add_flag("--lzh", lzh_, Tr("Send the files packed into one LZH archive"));
   }
 
   Exit Run(Session& s) override {

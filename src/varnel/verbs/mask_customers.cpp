@@ -1,6 +1,7 @@
 // varnel mask-customers: the masking of the customer master.
 #include "common/state/state.h"
 #include "common/store/kokyaku_edit.h"
+#include "platform/text/translation.h"
 #include "platform/text/variant.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
@@ -8,23 +9,30 @@
 namespace varnel::cli {
 namespace {
 
+using platform::Format;
+using platform::Tr;
+
 class MaskCustomers final : public Verb {
  public:
-  const char* Summary() const override { return "Mask the personal data of every customer"; }
+  const char* Summary() const override { return Tr("Mask the personal data of every customer"); }
   const char* Description() const override {
-    return "Overwrite the addresses, telephone numbers, work place and e-mail addresses of\n"
-           "every customer in 顧客マスタ of the local database with fixed masks and clear the\n"
-           "birth dates (KokyakuEdit). This cannot be undone. Asks first on a terminal;\n"
-           "without a terminal it runs only with --yes.";
+    return Tr(
+        "Overwrite the addresses, telephone numbers, work place and e-mail addresses of\n"
+        "every customer in 顧客マスタ of the local database with fixed masks and clear the\n"
+        "birth dates (KokyakuEdit). This cannot be undone. Asks first on a terminal;\n"
+        "without a terminal it runs only with --yes.");
   }
 
   Exit Run(Session& s) override {
     const CommonState& st = State();
     // A start-up that failed late may not have read the shop.
-    std::string shop;
-    if (!st.KaiinNo.empty()) shop = " of shop " + st.KaiinNo + " " + st.KaiinName;
-    if (!s.Confirm("Mask the personal data of every customer" + shop +
-                   "? This cannot be undone.")) {
+    const std::string question =
+        st.KaiinNo.empty()
+            ? std::string(Tr("Mask the personal data of every customer? This cannot be undone."))
+            : Format(Tr("Mask the personal data of every customer of shop %s %s? This cannot be "
+                        "undone."),
+                     st.KaiinNo.c_str(), st.KaiinName.c_str());
+    if (!s.Confirm(question)) {
       return Exit::kRefused;
     }
     const std::size_t mark = s.Mark();

@@ -1,5 +1,6 @@
 // varnel nendo: the fiscal year of the store's processing date.
 #include "common/db/nendo_get.h"
+#include "platform/text/translation.h"
 #include "varnel/json_values.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
@@ -7,12 +8,18 @@
 namespace varnel::cli {
 namespace {
 
+using platform::Format;
+using platform::Tr;
+
 class Nendo final : public Verb {
  public:
-  const char* Summary() const override { return "Print the fiscal year of the processing date"; }
+  const char* Summary() const override {
+    return Tr("Print the fiscal year of the processing date");
+  }
   const char* Description() const override {
-    return "Print the fiscal year (年度) to which the store's processing date belongs, from the\n"
-           "management record of the local database (NendoGet).";
+    return Tr(
+        "Print the fiscal year (年度) to which the store's processing date belongs, from the\n"
+        "management record of the local database (NendoGet).");
   }
 
   Exit Run(Session& s) override {
@@ -23,9 +30,9 @@ class Nendo final : public Verb {
       return Exit::kSuccess;
     }
     if (!s.LoggedSince(mark).empty()) return Exit::kFailure;
-    return s.Fail({"no fiscal year", "管理テーブル of the local database",
-                   "no complete fiscal year range (年度, 処理日, 年度開始日, 年度終了日)",
-                   "fill in those columns"});
+    return s.Fail({Tr("no fiscal year"), Tr("管理テーブル of the local database"),
+                   Tr("no complete fiscal year range (年度, 処理日, 年度開始日, 年度終了日)"),
+                   Tr("fill in those columns")});
   }
 };
 

@@ -5,6 +5,7 @@
 #include "common/verup/ver_up_treat.h"
 #include "ftp/drovik.h"
 #include "platform/files/paths.h"
+#include "platform/text/translation.h"
 #include "varnel/arguments.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
@@ -12,20 +13,24 @@
 namespace varnel::cli {
 namespace {
 
+using platform::Format;
+using platform::Tr;
+
 // The update logs its successes through the error log too.
 constexpr char kSuccess[] = ") - VerUpTreat:VerUp成功(";
 
 class VerUp final : public Verb {
  public:
-  const char* Summary() const override { return "Update the family's programs"; }
+  const char* Summary() const override { return Tr("Update the family's programs"); }
   const char* Description() const override {
-    return "Log in centrally, then update the programs in the program folder that the\n"
-           "central version-management table flags for this store and PC (VerUpTreat), and\n"
-           "record their versions there. INIT leaves Galdrin alone, MAIN leaves Hestorn alone,\n"
-           "as the programs that run the update at their start do.";
+    return Tr(
+        "Log in centrally, then update the programs in the program folder that the\n"
+        "central version-management table flags for this store and PC (VerUpTreat), and\n"
+        "record their versions there. INIT leaves Galdrin alone, MAIN leaves Hestorn alone,\n"
+        "as the programs that run the update at their start do.");
   }
   void AddArguments(CLI::App& command) override {
-    command.add_option("CALLER", caller_, "INIT or MAIN: the caller kind of the update")
+    command.add_option("CALLER", caller_, Tr("INIT or MAIN: the caller kind of the update"))
         ->required()
         ->check(OneOf({"INIT", "MAIN"}));
   }
@@ -33,7 +38,7 @@ class VerUp final : public Verb {
   Exit Run(Session& s) override {
     // The login gives the FTP settings the update falls back on; a row of its
     // own can do without them, so the update runs either way.
-    if (!s.logged_in()) s.Note("going on with the FTP settings of the version-management row");
+    if (!s.logged_in()) s.Note(Tr("going on with the FTP settings of the version-management row"));
     Drovik ftp;
     const std::size_t mark = s.Mark();
     VerUpTreat(ftp, caller_);
@@ -52,7 +57,7 @@ class VerUp final : public Verb {
       updated.push_back(program);
       updated_text.push_back(program);
     }
-    if (updated_text.empty()) updated_text.push_back("none");
+    if (updated_text.empty()) updated_text.push_back(Tr("none"));
     s.Value("updated", updated, updated_text);
 
     Json versions = Json::object();
@@ -64,7 +69,7 @@ class VerUp final : public Verb {
       version_text.push_back(std::string(program) + " " + version);
     }
     s.Value("versions", versions,
-            version_text.empty() ? std::vector<std::string>{"none"} : version_text);
+            version_text.empty() ? std::vector<std::string>{Tr("none")} : version_text);
     return failed ? Exit::kFailure : Exit::kSuccess;
   }
 
