@@ -8,6 +8,7 @@
 #include "common/store/login_check.h"
 #include "platform/text/translation.h"
 #include "varnel/byte_text.h"
+#include "varnel/log_history.h"
 #include "varnel/startup_problem.h"
 
 namespace varnel::cli {
@@ -67,11 +68,11 @@ std::string Session::Prefix() const {
 // terminal shows the latest as the status line, so a long wait is seen.
 void Session::OnLogged(const std::string& line) {
   log_.push_back(line);
-  err_.Status(line);
+  err_.Status(ReadableLine(line));
 }
 
 void Session::ShowLogged() {
-  for (; log_shown_ < log_.size(); ++log_shown_) err_.Line(log_[log_shown_]);
+  for (; log_shown_ < log_.size(); ++log_shown_) err_.Line(ReadableLine(log_[log_shown_]));
 }
 
 void Session::OnProgress(const Progress& p) {

@@ -13,6 +13,7 @@
 #include "release/journal_text.h"
 #include "release/journal_view.h"
 #include "varnel/journal_json.h"
+#include "varnel/log_history.h"
 
 namespace varnel::cli {
 namespace {
@@ -97,7 +98,7 @@ Outcome FromLine(const std::optional<LogLine>& line, const std::string& unreadab
   const bool ok = succeeded(line->message);
   SetState(outcome, ok ? "succeeded" : "failed",
            Format(ok ? Tr("%s (%s): %s (succeeded)") : Tr("%s (%s): %s (failed)"),
-                  line->stamp.c_str(), line->file.c_str(), line->message.c_str()));
+                  line->stamp.c_str(), line->file.c_str(), ReadableLine(line->message).c_str()));
   return outcome;
 }
 

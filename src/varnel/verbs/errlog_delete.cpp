@@ -69,7 +69,7 @@ class ErrLogDelete final : public Verb {
              StateJson("no_failure_logged", Tr("err.log holds no failed shipping")));
       return;
     }
-    const std::string failed = last->time + " " + last->message;
+    const std::string failed = last->time + " " + ReadableLine(last->message);
     s.Data("last_shipping", StateJson("failed", failed));
     s.Note(Format(Tr("warning: the last log shipping in err.log failed (%s): these logs may hold "
                      "lines that were never shipped; 'varnel errlog-send' ships them"),
