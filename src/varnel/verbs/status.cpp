@@ -244,14 +244,14 @@ class Status final : public Verb {
     if (address.empty() || address == "SVDB") {
       ServerCheck none;
       none.ok = true;
-      none.json = {{"address", address}, {"origin", "store variable 00004"}};
+      none.json = {{"address", address}, {"origin", Tr("store variable 00004")}};
       none.line = address.empty() ? Tr("none") : "SVDB";
       SetState(none, "none",
                Tr("the shop has no in-store server: the release works on the local database"));
       return none;
     }
     return CheckSqlServer(
-        address, kInStoreCatalog, "store variable 00004",
+        address, kInStoreCatalog, Tr("store variable 00004"),
         Tr("is the in-store SQL server running and reachable, and does store variable 00004 of "
            "the local database name it?"),
         Left(deadline));
@@ -344,7 +344,7 @@ class Status final : public Verb {
     if (port <= 0 || port > 65535) {
       look.ftp.json = {
           {"host", host}, {"port", nullptr}, {"origin", "Endpoints/DefaultUpdateHost"}};
-      look.ftp.line = host + " (Endpoints/DefaultUpdateHost)";
+      look.ftp.line = Format(Tr("%s (%s)"), host.c_str(), "Endpoints/DefaultUpdateHost");
       SetState(look.ftp, "not_probed",
                ftp_port.empty()
                    ? Format(Tr("not probed: its port comes from the central login, %s"),
