@@ -86,6 +86,9 @@ TEST_F(LanguageTest, MessagesFollowTheLocale) {
        "                        店舗の設定の代わりに使う端数処理"},
       {"ja_JP.UTF-8", false, {"tax", "--help"}, 0, "\nオプション:\n"},
       {"C", false, {"tax", "--help"}, 0, "Rounding kind instead of the shop's"},
+      // A Japanese locale this machine has not generated still gives Japanese.
+      {"ja_JP", false, {"relase"}, 2, "不明なサブコマンド「relase」です"},
+      {"fr_FR.UTF-8", false, {"relase"}, 2, "unknown verb 'relase'"},
       // A failure line: what, where, cause.
       {"ja_JP.UTF-8",
        false,

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace varnel::platform {
@@ -12,13 +13,31 @@ namespace {
 
 const char* g_domain = nullptr;
 
+// The locale the environment names for messages, as setlocale reads it.
+const char* WantedLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return value;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void StartTranslation(const char* domain, const std::string& locale_folder) {
-  std::setlocale(LC_MESSAGES, "");
-  // A C or POSIX character type would make gettext turn every translation
-  // into question marks; a UTF-8 one of the C locale keeps the catalog's text.
-  if (std::setlocale(LC_CTYPE, "") == nullptr) std::setlocale(LC_CTYPE, "C.UTF-8");
+  // Only the messages follow the environment: the character type and the
+  // formats of numbers and times stay "C", which the files and peers are
+  // written in. The catalog's text comes out as UTF-8 whatever the
+  // character type (bind_textdomain_codeset).
+  if (std::setlocale(LC_MESSAGES, "") == nullptr) {
+    // A locale this machine has not generated (no ja_JP.UTF-8 in locale -a):
+    // its messages still come from our catalog, through LANGUAGE, which
+    // gettext heeds in any locale but C.
+    const char* wanted = WantedLocale();
+    if (wanted && std::setlocale(LC_MESSAGES, "C.UTF-8") != nullptr) {
+      ::setenv("LANGUAGE", wanted, 0);
+    }
+  }
   bindtextdomain(domain, locale_folder.c_str());
   bind_textdomain_codeset(domain, "UTF-8");
   g_domain = domain;

@@ -8,10 +8,11 @@
 
 namespace varnel::platform {
 
-// Takes the language from the environment (LC_MESSAGES, and LC_CTYPE so the
-// catalog is converted for the terminal) and binds `domain` to the catalogs
-// under `locale_folder` (LANG/LC_MESSAGES/DOMAIN.mo), read as UTF-8. The other
-// categories (numbers, times) stay "C": files and peers depend on them.
+// Takes the language of messages from the environment (LC_MESSAGES only; a
+// locale that is not generated here still selects its catalog) and binds
+// `domain` to the catalogs under `locale_folder` (LANG/LC_MESSAGES/DOMAIN.mo),
+// given out as UTF-8. The other categories stay "C": files and peers depend
+// on them.
 void StartTranslation(const char* domain, const std::string& locale_folder);
 
 // The translation of `text`, or `text` itself. Lives as long as the program.
