@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 
 #include "platform/files/file_beside.h"
 #include "platform/files/paths.h"
+#include "platform/runtime/connect_bound.h"
 #include "platform/runtime/last_error.h"
 #include "platform/text/ansi_codepage.h"
 #include "platform/wininet/download_writer.h"
@@ -191,8 +193,14 @@ struct FtpTransport::Impl {
   }
 
   void ApplyTimeouts() {
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(login.connect_timeout_ms));
+    long connect_ms = static_cast<long>(login.connect_timeout_ms);
     long receive_seconds = static_cast<long>((login.receive_timeout_ms + 999) / 1000);
+    // The run's bound on connecting covers the wait for the server's words too.
+    if (const auto bound = ConnectBound()) {
+      connect_ms = *bound * 1000;
+      receive_seconds = std::min(receive_seconds, *bound);
+    }
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
     if (receive_seconds < 1) receive_seconds = 1;
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, receive_seconds);
     curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(login.receive_timeout_ms));
