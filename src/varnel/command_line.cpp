@@ -145,8 +145,7 @@ std::vector<std::string> VerbNames() {
 // itself that does not exist, no verb, or a verb that does not exist.
 // Empty when the words before the verb and the verb are right.
 std::optional<UsageProblem> CheckVerb(const std::vector<std::string>& args) {
-  const std::vector<std::string> own = {"-h", "--help", "--version", "--json",
-                                        "--connect-timeout"};
+  const std::vector<std::string> own = {"-h", "--help", "--version", "--json", "--connect-timeout"};
   bool asks = false;  // for help or the version, which need no verb
   for (const std::string& arg : args) {
     if (arg.empty() || arg[0] != '-') {
@@ -190,8 +189,7 @@ int Main(int argc, char** argv) {
   bool json_flag = false;  // taken off the line already: here for the help
   app.add_flag("--json", json_flag, kJsonHelp);
   long connect_seconds = 0;  // taken off the line already: here for the help
-  app.add_option("--connect-timeout", connect_seconds, kConnectTimeoutHelp)
-      ->option_text("SECONDS");
+  app.add_option("--connect-timeout", connect_seconds, kConnectTimeoutHelp)->option_text("SECONDS");
 
   // Each verb of the table with the flags the command line gives it.
   struct Command {

@@ -89,8 +89,8 @@ Session::~Session() {
 // "connecting to central server 127.0.0.1,47001 (12 s of 600)"; the
 // start-up's attempts at the in-store server as its window counts them.
 void Session::OnConnectWait(const std::string& address, long waited, long timeout) {
-  std::string line = "connecting to " + (connecting_.empty() ? "server" : connecting_) + " " +
-                     address + " (";
+  std::string line =
+      "connecting to " + (connecting_.empty() ? "server" : connecting_) + " " + address + " (";
   if (connecting_ == "in-store server" && attempts_ > 0) {
     line += std::to_string(attempt_) + "/" + std::to_string(attempts_) + ", ";
   }
@@ -282,13 +282,13 @@ Exit Session::AfterStop(Exit exit, bool prepared) {
   }
   const std::string again = "run 'varnel " + verb_ + "' again";
   if (!prepared) {
-    return Interrupted(
-        connecting_.empty() ? "stopped during the start-up; nothing was changed"
-                            : "stopped while connecting to the " + connecting_ +
-                                  "; nothing was changed",
-        again);
+    return Interrupted(connecting_.empty() ? "stopped during the start-up; nothing was changed"
+                                           : "stopped while connecting to the " + connecting_ +
+                                                 "; nothing was changed",
+                       again);
   }
-  if (exit == Exit::kRefused) return Interrupted("stopped before it began; nothing was changed", again);
+  if (exit == Exit::kRefused)
+    return Interrupted("stopped before it began; nothing was changed", again);
   return Interrupted("stopped before the end (see the err.log lines)", again);
 }
 

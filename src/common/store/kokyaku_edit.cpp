@@ -11,8 +11,8 @@
 #include "common/state/operation_lock.h"
 #include "common/state/progress.h"
 #include "platform/db/connection.h"
-#include "platform/runtime/interruption.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/interruption.h"
 #include "platform/windows/message_pump.h"
 
 namespace varnel {

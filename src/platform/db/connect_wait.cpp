@@ -12,8 +12,8 @@
 
 #include "platform/db/sql_server_address.h"
 #include "platform/network/tcp_probe.h"
-#include "platform/runtime/interruption.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/interruption.h"
 
 namespace varnel::platform::db {
 namespace {
@@ -70,8 +70,8 @@ short WaitedConnect(void* dbc, const std::string& connection_string, const std::
   long reported = -1;
   std::unique_lock<std::mutex> lock(call->mutex);
   while (!call->done) {
-    const long seconds =
-        static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count());
+    const long seconds = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count());
     if (seconds != reported && Hook()) {
       reported = seconds;
       lock.unlock();

@@ -19,13 +19,13 @@ struct ConnectWait {
 void SetConnectWaitHook(std::function<void(const ConnectWait&)> hook);
 
 enum class ConnectCause {
-  kRefused,        // nothing listens on the port
-  kTimedOut,       // no answer within the login timeout
-  kNameNotFound,   // the host name does not resolve
-  kUnreachable,    // no route to the host
-  kLoginRefused,   // the server refused the login or the catalog
-  kInterrupted,    // Ctrl-C or SIGTERM ended the wait
-  kOther,          // the driver's words say it
+  kRefused,       // nothing listens on the port
+  kTimedOut,      // no answer within the login timeout
+  kNameNotFound,  // the host name does not resolve
+  kUnreachable,   // no route to the host
+  kLoginRefused,  // the server refused the login or the catalog
+  kInterrupted,   // Ctrl-C or SIGTERM ended the wait
+  kOther,         // the driver's words say it
 };
 
 struct ConnectFailure {
@@ -53,7 +53,7 @@ namespace varnel::platform::db {
 
 // The driver's return code; `waited` receives the seconds it took.
 short WaitedConnect(void* dbc, const std::string& connection_string, const std::string& address,
-                   long timeout, double& waited);
+                    long timeout, double& waited);
 
 // Records the failure of the connect to `address` from the driver's words
 // (SQLSTATE, message), probing the server's port where they do not tell.

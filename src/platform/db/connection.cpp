@@ -139,8 +139,8 @@ void Connection::Open(std::string_view connection_string, std::string_view user,
     // and given up.
     double waited = 0;
     try {
-      rc = WaitedConnect(dbc.get(), target.connection_string, target.address,
-                         target.login_timeout, waited);
+      rc = WaitedConnect(dbc.get(), target.connection_string, target.address, target.login_timeout,
+                         waited);
     } catch (...) {
       dbc.release();  // still in the driver's hands
       throw;

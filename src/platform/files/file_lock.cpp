@@ -40,7 +40,7 @@ bool FileLock::Lock(const std::string& path, const std::function<void()>& waitin
       while (!Interrupted()) {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
         if (rc == 0 || errno != EWOULDBLOCK) break;
-        struct timespec pause {0, 50'000'000};
+        const timespec pause = {0, 50'000'000};
         ::nanosleep(&pause, nullptr);
       }
     }

@@ -49,10 +49,12 @@ class DataSend final : public Verb {
     for (const char* file : DataFiles()) {
       const platform::FileFacts facts = platform::LookAtPath(file);
       if (facts.exists && facts.readable) continue;
-      return s.Fail({"a data file to send is not there", platform::MapPath(file),
-                     facts.exists ? "not readable for this account"
-                                  : "missing (" + (facts.problem.empty() ? "no such file" : facts.problem) + ")",
-                     "check that the shop's back-up wrote it, then run 'varnel data-send' again"});
+      return s.Fail(
+          {"a data file to send is not there", platform::MapPath(file),
+           facts.exists
+               ? "not readable for this account"
+               : "missing (" + (facts.problem.empty() ? "no such file" : facts.problem) + ")",
+           "check that the shop's back-up wrote it, then run 'varnel data-send' again"});
     }
     return Exit::kFailure;
   }

@@ -110,9 +110,9 @@ TEST_F(ConnectCauseTest, FtpRefusedAndSilentAreTold) {
   FtpPort(port);
   CommandRun refused = Varnel({"ftp-check"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_TRUE(Holds(refused.err, "varnel ftp-check: the FTP login failed (127.0.0.1:" +
-                                     std::to_string(port) +
-                                     " as " + kFtpUser + "): connection refused"))
+  EXPECT_TRUE(Holds(refused.err,
+                    "varnel ftp-check: the FTP login failed (127.0.0.1:" + std::to_string(port) +
+                        " as " + kFtpUser + "): connection refused"))
       << refused.err;
 
   SilentListener silent;
@@ -135,8 +135,9 @@ TEST_F(ConnectCauseTest, TheWaitShowsOnATerminalAndCtrlCEndsIt) {
       << run->output();
   run->Type("\x03");
   EXPECT_EQ(run->Finish(), 130) << run->output();
-  EXPECT_TRUE(Holds(run->output(), "varnel login-check: interrupted by Ctrl-C (SIGINT): stopped "
-                                   "while connecting to the central server; nothing was changed"))
+  EXPECT_TRUE(Holds(run->output(),
+                    "varnel login-check: interrupted by Ctrl-C (SIGINT): stopped "
+                    "while connecting to the central server; nothing was changed"))
       << run->output();
 
   // Not on a terminal: no wait lines.

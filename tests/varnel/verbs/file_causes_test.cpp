@@ -63,13 +63,15 @@ TEST_F(FileCauseTest, AMissingProgramFolderIsNoEmptyJournal) {
 
 TEST_F(FileCauseTest, AGarbledSettingsFileIsWarnedOfOnce) {
   const fs::path ini = program_ / "BrontalPro.ini";
-  for (const std::string& bytes : {std::string("\x7f" "ELF\0\0\x01garbage", 13),
+  for (const std::string& bytes : {std::string("\x7f"
+                                               "ELF\0\0\x01garbage",
+                                               13),
                                    std::string("ADDRESS=127.0.0.1\n")}) {
     WriteFileBytes(ini, bytes);
     CommandRun run = Varnel({"release-journal"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Holds(run.err, "varnel release-journal: warning: " + ini.string() +
-                                   " is no settings file"))
+    EXPECT_TRUE(
+        Holds(run.err, "varnel release-journal: warning: " + ini.string() + " is no settings file"))
         << run.err;
     EXPECT_TRUE(Holds(run.err, "every setting takes its default")) << run.err;
   }

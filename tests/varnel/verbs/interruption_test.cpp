@@ -115,15 +115,15 @@ TEST_F(InterruptionTest, SigtermStopsTheMaskingAndSaysSoInJson) {
   // The object follows the schema of every verb's output.
   const std::filesystem::path output = dir_ / "interrupted.json";
   WriteFileBytes(output, run.out);
-  EXPECT_EQ(CommandOutput({"/usr/bin/python3",
-                           (std::filesystem::path(VARNEL_SOURCE_DIR) /
-                            "tests/varnel/fixtures/validate_json.py")
-                               .string(),
-                           (std::filesystem::path(VARNEL_SOURCE_DIR) /
-                            "src/varnel/varnel-output.schema.json")
-                               .string(),
-                           output.string()}),
-            "");
+  EXPECT_EQ(
+      CommandOutput(
+          {"/usr/bin/python3",
+           (std::filesystem::path(VARNEL_SOURCE_DIR) / "tests/varnel/fixtures/validate_json.py")
+               .string(),
+           (std::filesystem::path(VARNEL_SOURCE_DIR) / "src/varnel/varnel-output.schema.json")
+               .string(),
+           output.string()}),
+      "");
 }
 
 TEST_F(InterruptionTest, TheWaitForAnotherRunsLockEnds) {
