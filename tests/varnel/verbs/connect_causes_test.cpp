@@ -25,7 +25,8 @@ class ConnectCauseTest : public VarnelTest {
     Setting("SQLSERVER", "ADDRESS2", address);
   }
   void InStoreAt(const std::string& address) const {
-    SetStoreVariable(LocalDatabaseFile(), kShop, "00004", "'" + address + "'");
+    SqliteExec(LocalDatabaseFile(),
+               "update 変数テーブル set 変数 = '" + address + "' where コード = '00004';");
   }
   void FtpPort(int port) const {
     SqliteExec(Catalog("認証"), "update T_ポート管理 set FTPPORT = " + std::to_string(port) + ";");
