@@ -18,6 +18,7 @@
 #include "platform/files/file_beside.h"
 #include "platform/files/paths.h"
 #include "platform/runtime/connect_bound.h"
+#include "platform/runtime/interruption.h"
 #include "platform/runtime/last_error.h"
 #include "platform/text/ansi_codepage.h"
 #include "platform/wininet/download_writer.h"
@@ -115,6 +116,7 @@ struct FtpTransport::Impl {
     curl_off_t upload_size = -1;
     bool fresh = false;
     bool last_on_connection = false;  // the connection is closed after it
+    mutable bool observed = false;    // its bytes are reported (set as it runs)
   };
   enum class Mlsd { kUnknown, kYes, kNo };
 
@@ -279,7 +281,11 @@ struct FtpTransport::Impl {
   // observer.
   static int OnTransferInfo(void* data, curl_off_t download_total, curl_off_t downloaded,
                             curl_off_t upload_total, curl_off_t uploaded) {
-    const bool upload = static_cast<const Request*>(data)->kind == Kind::kUpload;
+    // A stop asked (Ctrl-C, SIGTERM) ends the connect or transfer under way.
+    if (Interrupted()) return 1;
+    const Request& request = *static_cast<const Request*>(data);
+    if (!request.observed) return 0;
+    const bool upload = request.kind == Kind::kUpload;
     const curl_off_t total = upload ? upload_total : download_total;
     ReportTransfer({upload, upload ? uploaded : downloaded, total > 0 ? total : -1});
     return 0;
@@ -358,9 +364,11 @@ struct FtpTransport::Impl {
     // Bytes are counted for a program that shows them, and only then.
     const bool observed =
         (request.kind == Kind::kUpload || request.kind == Kind::kDownload) && TransferObserved();
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, observed ? 0L : 1L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, observed ? &Impl::OnTransferInfo : nullptr);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, observed ? &request : nullptr);
+    // Called for every request, as it also looks for a stop request.
+    request.observed = observed;
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::OnTransferInfo);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request);
     // A connection the server has closed since the last operation is
     // replaced by a new login before anything is sent. One that breaks once
     // the command is on its way is reported, never repeated: the server may

@@ -3,6 +3,7 @@
 // login, and the FTP server refused or silent; --connect-timeout bounds the
 // waits, and a terminal shows them.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -140,6 +141,18 @@ TEST_F(ConnectCauseTest, TheWaitShowsOnATerminalAndCtrlCEndsIt) {
                     "varnel login-check: interrupted by Ctrl-C (SIGINT): stopped "
                     "while connecting to the central server; nothing was changed"))
       << run->output();
+
+  // The start-up's attempts at the in-store server, as its window counts them.
+  InStoreAt(address);
+  auto start_up = OnTerminal({"tax", "1000", "--connect-timeout", "1"});
+  ASSERT_TRUE(start_up->WaitFor("connecting to in-store server " + address + " (2/11, 0 s of 1)"))
+      << start_up->output();
+  ::kill(start_up->pid(), SIGTERM);
+  EXPECT_EQ(start_up->Finish(), 143) << start_up->output();
+  EXPECT_TRUE(Holds(start_up->output(),
+                    "varnel tax: interrupted by SIGTERM: stopped while "
+                    "connecting to the in-store server; nothing was changed"))
+      << start_up->output();
 
   // Not on a terminal: no wait lines.
   CommandRun plain = Varnel({"login-check", "--connect-timeout", "1"});
