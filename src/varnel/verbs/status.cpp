@@ -107,6 +107,9 @@ class Status final : public Verb {
   }
 
   Exit Run(Session& s) override {
+    // A look writes nothing: a credentials file others may read is reported
+    // in its part below, not logged by the central login.
+    SetCredentialsWarning([](const std::string&) {});
     const Clock::time_point deadline = Clock::now() + kOverall;
     const std::string folder = platform::ProgramFolder();
     const std::string ini = folder + "/BrontalPro.ini";
