@@ -1,11 +1,18 @@
 #include "varnel/session.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "common/log/log.h"
 #include "common/startup/init.h"
+#include "common/startup/startup_progress.h"
 #include "common/state/state.h"
 #include "common/store/login_check.h"
+#include "platform/db/connect_wait.h"
+#include "platform/files/file_facts.h"
+#include "platform/files/paths.h"
+#include "platform/files/read_file.h"
+#include "platform/runtime/interruption.h"
 #include "platform/text/translation.h"
 #include "varnel/byte_text.h"
 #include "varnel/log_history.h"
@@ -48,16 +55,58 @@ std::string Alternatives(const std::vector<std::string>& words) {
 
 }  // namespace
 
+// The settings are read key by key, and a file that holds no section (binary
+// bytes, another format) gives the defaults without a word: say so once.
+void Session::WarnOfGarbledSettings(const std::string& file) {
+  const std::optional<std::string> text = platform::ReadWholeFile(file);
+  if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos) return;
+  const bool binary = text->find('\0') != std::string::npos;
+  bool section = false;
+  for (std::size_t at = 0; at < text->size() && !section;) {
+    const std::size_t start = text->find_first_not_of(" \t", at);
+    if (start != std::string::npos && (*text)[start] == '[') section = true;
+    const std::size_t end = text->find('\n', at);
+    at = end == std::string::npos ? text->size() : end + 1;
+  }
+  if (!binary && section) return;
+  Note(Format(Tr("warning: %s is no settings file (%s): every setting takes its default; mend or "
+                 "remove the file"),
+              file.c_str(), binary ? Tr("binary bytes") : Tr("no [section] in it")));
+}
+
 Session::Session(std::string verb, bool json, bool yes)
     : verb_(std::move(verb)), json_(json), yes_(yes), err_(StderrIsTerminal()) {
   if (err_.terminal()) view_.emplace(err_, verb_);
   SetErrLogListener([this](const std::string& line) { OnLogged(line); });
   SetProgressHook([this](const Progress& progress) { OnProgress(progress); });
+  SetStartupProgressHook([this](const StartupProgress& p) {
+    attempt_ = p.attempt;
+    attempts_ = p.attempts;
+  });
+  if (err_.terminal() && !json_) {
+    platform::db::SetConnectWaitHook([this](const platform::db::ConnectWait& wait) {
+      OnConnectWait(wait.address, wait.waited, wait.timeout);
+    });
+  }
 }
 
 Session::~Session() {
   SetErrLogListener(nullptr);
   SetProgressHook(nullptr);
+  SetStartupProgressHook(nullptr);
+  platform::db::SetConnectWaitHook(nullptr);
+}
+
+// "connecting to central server 127.0.0.1,47001 (12 s of 600)"; the
+// start-up's attempts at the in-store server as its window counts them.
+void Session::OnConnectWait(const std::string& address, long waited, long timeout) {
+  const char* server = connecting_.empty() ? Tr("server") : Tr(connecting_.c_str());
+  std::string seconds =
+      timeout > 0 ? Format(Tr("%ld s of %ld"), waited, timeout) : Format(Tr("%ld s"), waited);
+  if (connecting_ == "in-store server" && attempts_ > 0) {
+    seconds = Format(Tr("%d/%d, %s"), attempt_, attempts_, seconds.c_str());
+  }
+  err_.Status(Format(Tr("connecting to %s %s (%s)"), server, address.c_str(), seconds.c_str()));
 }
 
 std::string Session::Prefix() const {
@@ -85,6 +134,7 @@ void Session::OnProgress(const Progress& p) {
       break;
     case ProgressStep::kRows:
       rows_done_ = p.done;
+      rows_total_ = p.total;
       break;
     default:
       break;
@@ -92,10 +142,32 @@ void Session::OnProgress(const Progress& p) {
   if (view_) view_->Show(p);
 }
 
+bool Session::RequireProgramFolder() {
+  const std::string folder = platform::ProgramFolder();
+  const platform::FileFacts facts = platform::LookAtPath(folder);
+  if (facts.exists && facts.folder) {
+    WarnOfGarbledSettings(folder + "/BrontalPro.ini");
+    return true;
+  }
+  Fail({Tr("no program folder"), folder,
+        facts.exists ? Tr("not a folder")
+                     : (facts.problem.empty() ? std::string(Tr("missing"))
+                                              : Format(Tr("missing: %s"), facts.problem.c_str())),
+        Tr("set VARNEL_PROGRAM_FOLDER to the folder of BrontalPro.ini and err.log")});
+  return false;
+}
+
 bool Session::Prepare(Needs needs) {
   if (needs == Needs::kNothing) return true;
   const std::size_t mark = Mark();
-  if (Init() != 0) {
+  connecting_ = platform::TrMark("in-store server");
+  platform::db::ForgetConnectFailure();
+  const int init = Init();
+  // A stop asked during the start-up is said as such, not as its failure.
+  if (init != 0 && platform::Interrupted()) return false;
+  connecting_.clear();
+  if (init != 0) {
+    start_up_problem_ = StartUpProblem(LoggedSince(mark), verb_);
     switch (needs) {
       case Needs::kStartUpGently:
         break;  // the verb meets the failure; its lines are shown
@@ -108,7 +180,7 @@ bool Session::Prepare(Needs needs) {
         }
         [[fallthrough]];
       default:
-        Fail(StartUpProblem(LoggedSince(mark), verb_));
+        Fail(*start_up_problem_);
         return false;
     }
   }
@@ -119,7 +191,12 @@ bool Session::Prepare(Needs needs) {
 
 bool Session::CentralLogin(bool going_on) {
   const std::size_t mark = Mark();
-  if (LoginCheck(server_, database_) == -1) return true;
+  connecting_ = platform::TrMark("central server");
+  platform::db::ForgetConnectFailure();
+  const bool logged_in = LoginCheck(server_, database_) == -1;
+  if (!logged_in && platform::Interrupted()) return false;
+  connecting_.clear();
+  if (logged_in) return true;
   const Problem problem = LoginProblem(!LoggedSince(mark).empty());
   if (going_on) {
     Note(ProblemText(problem));
@@ -188,6 +265,43 @@ Exit Session::Fail(const Problem& problem) {
 Exit Session::Refuse(const Problem& problem) {
   SetProblem(problem);
   return Exit::kRefused;
+}
+
+Exit Session::Interrupted(const std::string& how_far, const std::string& rest) {
+  const int signal = platform::Interruption();
+  const Problem problem{Format(Tr("interrupted by %s"), platform::InterruptionName(signal)), "",
+                        how_far, rest};
+  // The stop is the run's problem, whatever failed on the way to it.
+  if (problem_) {
+    Note(ProblemText(*problem_));
+    problem_.reset();
+  }
+  SetProblem(problem);
+  LogError(verb_, ProblemText(problem));
+  ShowLogged();
+  return signal == SIGTERM ? Exit::kTerminated : Exit::kInterrupted;
+}
+
+Exit Session::AfterStop(Exit exit, bool prepared) {
+  if (!platform::Interrupted() || exit == Exit::kInterrupted || exit == Exit::kTerminated) {
+    return exit;
+  }
+  if (exit == Exit::kSuccess) {
+    Note(Format(Tr("the stop (%s) came when the work was done"),
+                platform::InterruptionName(platform::Interruption())));
+    return exit;
+  }
+  const std::string again = Format(Tr("run 'varnel %s' again"), verb_.c_str());
+  if (!prepared) {
+    return Interrupted(connecting_.empty()
+                           ? std::string(Tr("stopped during the start-up; nothing was changed"))
+                           : Format(Tr("stopped while connecting to the %s; nothing was changed"),
+                                    Tr(connecting_.c_str())),
+                       again);
+  }
+  if (exit == Exit::kRefused)
+    return Interrupted(Tr("stopped before it began; nothing was changed"), again);
+  return Interrupted(Tr("stopped before the end (see the err.log lines)"), again);
 }
 
 Exit Session::UsageError(const std::string& cause, const std::vector<std::string>& suggestions) {

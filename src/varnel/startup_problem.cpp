@@ -5,6 +5,7 @@
 #include "access/access_lib.h"
 #include "common/db/in_store_connection.h"
 #include "common/state/state.h"
+#include "platform/db/connect_wait.h"
 #include "platform/db/connection.h"
 #include "platform/files/paths.h"
 #include "platform/text/translation.h"
@@ -27,19 +28,18 @@ bool AnyHolds(const std::vector<std::string>& lines, const char* text) {
                      [text](const std::string& line) { return Holds(line, text); });
 }
 
+// "connection refused at 127.0.0.1:47001", "login refused at ...".
+std::string ConnectCause(const platform::db::ConnectFailure& failure) {
+  return Format(Tr("%s at %s"), failure.words.c_str(), failure.place.c_str());
+}
+
 std::string Again(const std::string& verb) {
   return Format(Tr("then run 'varnel %s' again"), verb.c_str());
 }
 
 Problem LocalDatabaseProblem(const std::string& verb) {
-  std::string file;
   bool found = true;
-  try {
-    file = platform::MapPath(MdbPathGet(""));
-  } catch (...) {
-    file = platform::MapPath(kDefaultMdbPath);
-    found = false;
-  }
+  const std::string file = LocalDatabasePath(&found);
   if (!found) {
     return {Tr("the start-up failed"), Format(Tr("local database %s"), file.c_str()), Tr("missing"),
             Format(Tr("put the shop's local database there (VARNEL_DRIVE_ROOT is the drive root), "
@@ -56,6 +56,7 @@ Problem InStoreProblem(const std::vector<std::string>& lines, const std::string&
   const std::string where =
       Format(Tr("in-store server %s, catalog %s"), st.SvDb.c_str(), kInStoreCatalog);
   std::string cause = SeeBelow();
+  const platform::db::ConnectFailure& failure = platform::db::LastConnectFailure();
   if (!lines.empty() && Holds(lines.back(), "DB接続ﾄﾗｲ失敗")) {
     const auto retries = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
       return Holds(line, "DB接続ﾄﾗｲ ");
@@ -64,6 +65,17 @@ Problem InStoreProblem(const std::vector<std::string>& lines, const std::string&
     cause =
         Format(TrN("no connection after %lu attempt", "no connection after %lu attempts", attempts),
                attempts);
+    // What the last attempt met says why.
+    if (failure.address == st.SvDb) {
+      cause = Format(TrN("%s, %lu attempt", "%s, %lu attempts", attempts),
+                     ConnectCause(failure).c_str(), attempts);
+    }
+  } else if (failure.address == st.SvDb &&
+             failure.cause == platform::db::ConnectCause::kLoginRefused) {
+    return {Tr("the start-up failed"), where, ConnectCause(failure),
+            Format(Tr("check InStorePassword in credentials.ini against the in-store server's "
+                      "login, %s"),
+                   Again(verb).c_str())};
   }
   return {Tr("the start-up failed"), where, cause,
           Format(Tr("check that the in-store server runs and answers there (store variable 00004 "
@@ -72,6 +84,16 @@ Problem InStoreProblem(const std::vector<std::string>& lines, const std::string&
 }
 
 }  // namespace
+
+std::string LocalDatabasePath(bool* found) {
+  if (found) *found = true;
+  try {
+    return platform::MapPath(MdbPathGet(""));
+  } catch (...) {
+    if (found) *found = false;
+    return platform::MapPath(kDefaultMdbPath);
+  }
+}
 
 bool InStorePartDone() {
   CommonState& st = State();
@@ -102,6 +124,17 @@ Problem LoginProblem(bool logged) {
   }
   where = Format(Tr("%s, catalog %s"), where.c_str(), "認証");
   if (logged) {
+    const platform::db::ConnectFailure& failure = platform::db::LastConnectFailure();
+    if (!failure.address.empty() &&
+        (failure.address == st.SqlAddress || failure.address == st.SqlAddress2)) {
+      if (failure.cause == platform::db::ConnectCause::kLoginRefused) {
+        return {Tr("the central login failed"), where, ConnectCause(failure),
+                Tr("check the NinsyoPassword in credentials.ini against head office's")};
+      }
+      return {Tr("the central login failed"), where, ConnectCause(failure),
+              Tr("check SQLSERVER/ADDRESS in BrontalPro.ini and that the central server answers "
+                 "there")};
+    }
     return {Tr("the central login failed"), where, SeeBelow(),
             Tr("check SQLSERVER/ADDRESS in BrontalPro.ini and that the central server answers")};
   }

@@ -1,6 +1,7 @@
 // varnel mask-customers: the masking of the customer master.
 #include "common/state/state.h"
 #include "common/store/kokyaku_edit.h"
+#include "platform/runtime/interruption.h"
 #include "platform/text/translation.h"
 #include "platform/text/variant.h"
 #include "varnel/session.h"
@@ -11,6 +12,7 @@ namespace {
 
 using platform::Format;
 using platform::Tr;
+using platform::TrN;
 
 class MaskCustomers final : public Verb {
  public:
@@ -38,6 +40,15 @@ class MaskCustomers final : public Verb {
     const std::size_t mark = s.Mark();
     const int result = KokyakuEdit(platform::Variant(0));
     s.Value("rows", s.rows_done());
+    if (platform::Interrupted()) {
+      // The pass stops between its transactions: what it committed stays.
+      if (s.rows_total() == 0) return s.Interrupted(Tr("nothing was masked"), Tr("run it again"));
+      const auto total = static_cast<unsigned long>(s.rows_total());
+      return s.Interrupted(
+          Format(TrN("masked %lld of %lu customer", "masked %lld of %lu customers", total),
+                 static_cast<long long>(s.rows_done()), total),
+          Tr("the rest is masked by the next run"));
+    }
     // A database that could not be opened is logged, yet the pass answers
     // true: only the log tells.
     return result == -1 && s.LoggedSince(mark).empty() ? Exit::kSuccess : Exit::kFailure;

@@ -1,8 +1,10 @@
 // varnel nendo: the fiscal year of the store's processing date.
 #include "common/db/nendo_get.h"
+#include "platform/db/recordset.h"
 #include "platform/text/translation.h"
 #include "varnel/json_values.h"
 #include "varnel/session.h"
+#include "varnel/startup_problem.h"
 #include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
@@ -23,11 +25,28 @@ class Nendo final : public Verb {
   }
 
   Exit Run(Session& s) override {
+    // Without the local database the lookup would only fail again.
+    // (The place as the start-up's problem words it, in the run's language.)
+    const std::string local_database = Format(Tr("local database %s"), "");
+    if (const auto& problem = s.start_up_problem();
+        problem && problem->where.rfind(local_database, 0) == 0) {
+      return s.Fail(*problem);
+    }
     const std::size_t mark = s.Mark();
     std::string nendo;
+    platform::db::ForgetMissingField();
     if (NendoGet(nendo) == -1) {
       s.Value("nendo", WholeNumberOrNull(nendo), {nendo});
       return Exit::kSuccess;
+    }
+    if (const std::string& column = platform::db::LastMissingField(); !column.empty()) {
+      return s.Fail(
+          {Tr("no fiscal year"),
+           Format(Tr("管理テーブル of the local database %s"), LocalDatabasePath().c_str()),
+           Format(Tr("column %s missing"), column.c_str()),
+           Format(
+               Tr("the local database is of another version: give its 管理テーブル the column %s"),
+               column.c_str())});
     }
     if (!s.LoggedSince(mark).empty()) return Exit::kFailure;
     return s.Fail({Tr("no fiscal year"), Tr("管理テーブル of the local database"),
