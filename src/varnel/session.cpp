@@ -175,7 +175,8 @@ bool Session::Prepare(Needs needs) {
   }
   if (needs != Needs::kLogin && needs != Needs::kLoginGently) return true;
   logged_in_ = CentralLogin(needs == Needs::kLoginGently);
-  return logged_in_ || needs == Needs::kLoginGently;
+  // A verb that goes on without the login does not go on after a stop.
+  return logged_in_ || (needs == Needs::kLoginGently && !platform::Interrupted());
 }
 
 bool Session::CentralLogin(bool going_on) {
