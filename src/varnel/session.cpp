@@ -153,6 +153,7 @@ bool Session::Prepare(Needs needs) {
   connecting_ = "in-store server";
   platform::db::ForgetConnectFailure();
   const int init = Init();
+  err_.EndStatus();  // the wait shown is over
   // A stop asked during the start-up is said as such, not as its failure.
   if (init != 0 && platform::Interrupted()) return false;
   connecting_.clear();
@@ -184,6 +185,7 @@ bool Session::CentralLogin(bool going_on) {
   connecting_ = "central server";
   platform::db::ForgetConnectFailure();
   const bool logged_in = LoginCheck(server_, database_) == -1;
+  err_.EndStatus();
   if (!logged_in && platform::Interrupted()) return false;
   connecting_.clear();
   if (logged_in) return true;
