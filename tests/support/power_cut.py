@@ -643,15 +643,15 @@ class Checker:
         self.config, self.work = config, work
         self.logs = [name.lower() for name in config.get("logs", [])]
         self.log_floor = {}
-        self.release_spec = config.get("release")
+        self.release_setup = config.get("release")
         self.store_before = self.server_before = self.server_after = None
-        if self.release_spec and self.release_spec.get("server"):
-            self.server_before = self.keys_of_file(self.release_spec["server"])
+        if self.release_setup and self.release_setup.get("server"):
+            self.server_before = self.keys_of_file(self.release_setup["server"])
         self.final = {}
 
     def after_run(self):
-        if self.release_spec and self.release_spec.get("server"):
-            self.server_after = self.keys_of_file(self.release_spec["server"])
+        if self.release_setup and self.release_setup.get("server"):
+            self.server_after = self.keys_of_file(self.release_setup["server"])
         for path in self.config.get("files", {}).get("paths", []):
             if os.path.isfile(path):
                 with open(path, "rb") as f:
@@ -663,7 +663,7 @@ class Checker:
 
     def keys(self, db):
         out = {}
-        for table, column in self.release_spec["keys"].items():
+        for table, column in self.release_setup["keys"].items():
             rows = db.execute('SELECT "%s" FROM "%s"' % (column, table)).fetchall()
             out[table] = {key_text(r[0]) for r in rows}
         return out
@@ -703,7 +703,7 @@ class Checker:
         for path, floor in self.log_floor.items():
             if not files.get(path, b"").startswith(floor):
                 failures.append("%s lost lines written before the program went on" % path)
-        if self.release_spec:
+        if self.release_setup:
             failures += self.release(files, messages, before)
         for query in self.config.get("queries", []):
             failures += self.query(files, messages, query)
@@ -722,27 +722,27 @@ class Checker:
         return []
 
     def release(self, files, messages, before):
-        spec = self.release_spec
+        setup = self.release_setup
         gone = {}
-        if spec.get("server"):
-            for table in spec["keys"]:
+        if setup.get("server"):
+            for table in setup["keys"]:
                 if marker_in(messages, "Delete From " + table):
                     gone[table] = self.server_before[table] - self.server_after[table]
         else:
             try:
                 if self.store_before is None:
-                    with self.database(before, spec["store"]) as db:
+                    with self.database(before, setup["store"]) as db:
                         self.store_before = self.keys(db)
-                with self.database(files, spec["store"]) as db:
+                with self.database(files, setup["store"]) as db:
                     if db is None:
-                        return ["%s is gone" % spec["store"]]
+                        return ["%s is gone" % setup["store"]]
                     left = self.keys(db)
             except sqlite3.Error as e:
-                return ["%s cannot be read: %s" % (spec["store"], e)]
+                return ["%s cannot be read: %s" % (setup["store"], e)]
             gone = {t: self.store_before[t] - left[t] for t in left}
-        journaled = {table: set() for table in spec["keys"]}
-        with self.database(files, spec["journal"]) as db:
-            for table, column in spec["keys"].items():
+        journaled = {table: set() for table in setup["keys"]}
+        with self.database(files, setup["journal"]) as db:
+            for table, column in setup["keys"].items():
                 try:
                     for (value,) in db.execute(
                             "SELECT c.value FROM parts p JOIN rows r ON r.part = p.id"
@@ -775,10 +775,10 @@ class Checker:
         return []
 
     def whole_files(self, files, messages, before):
-        spec = self.config["files"]
-        paths, final = spec["paths"], self.final
+        setup = self.config["files"]
+        paths, final = setup["paths"], self.final
         whole = {before[p] for p in paths if p in before} | {final[p] for p in paths if p in final}
-        must_be_final = bool(spec.get("final_after")) and marker_in(messages, spec["final_after"])
+        must_be_final = bool(setup.get("final_after")) and marker_in(messages, setup["final_after"])
         failures = []
         for path in paths:
             if path not in files:
