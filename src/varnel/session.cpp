@@ -163,6 +163,7 @@ bool Session::Prepare(Needs needs) {
   connecting_ = platform::TrMark("in-store server");
   platform::db::ForgetConnectFailure();
   const int init = Init();
+  err_.EndStatus();  // the wait shown is over
   // A stop asked during the start-up is said as such, not as its failure.
   if (init != 0 && platform::Interrupted()) return false;
   connecting_.clear();
@@ -186,7 +187,8 @@ bool Session::Prepare(Needs needs) {
   }
   if (needs != Needs::kLogin && needs != Needs::kLoginGently) return true;
   logged_in_ = CentralLogin(needs == Needs::kLoginGently);
-  return logged_in_ || needs == Needs::kLoginGently;
+  // A verb that goes on without the login does not go on after a stop.
+  return logged_in_ || (needs == Needs::kLoginGently && !platform::Interrupted());
 }
 
 bool Session::CentralLogin(bool going_on) {
@@ -194,6 +196,7 @@ bool Session::CentralLogin(bool going_on) {
   connecting_ = platform::TrMark("central server");
   platform::db::ForgetConnectFailure();
   const bool logged_in = LoginCheck(server_, database_) == -1;
+  err_.EndStatus();
   if (!logged_in && platform::Interrupted()) return false;
   connecting_.clear();
   if (logged_in) return true;
