@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -12,7 +13,9 @@
 #include "common/log/log.h"
 #include "platform/files/paths.h"
 #include "platform/files/version_info.h"
+#include "platform/runtime/connect_bound.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/interruption.h"
 #include "varnel/session.h"
 #include "varnel/suggestions.h"
 #include "varnel/terminal.h"
@@ -92,6 +95,46 @@ bool TakeJson(std::vector<std::string>& args) {
   return json;
 }
 
+constexpr char kConnectTimeoutHelp[] =
+    "Bound each connection (central login, in-store server,\n"
+    "FTP) to SECONDS, 1 to 3600; anywhere on the line";
+constexpr long kMostConnectSeconds = 3600;
+
+// Takes --connect-timeout SECONDS (or =SECONDS) off the line, like --json.
+// A value that is no whole number of seconds in range is a usage problem.
+std::optional<UsageProblem> TakeConnectTimeout(std::vector<std::string>& args,
+                                               std::optional<long>& seconds) {
+  constexpr std::string_view kOption = "--connect-timeout";
+  for (auto it = args.begin(); it != args.end() && *it != "--";) {
+    std::string value;
+    if (*it == kOption) {
+      if (it + 1 == args.end()) {
+        return UsageProblem{"--connect-timeout: missing SECONDS (a whole number from 1 to 3600)",
+                            {}};
+      }
+      value = *(it + 1);
+      it = args.erase(it, it + 2);
+    } else if (it->rfind(std::string(kOption) + "=", 0) == 0) {
+      value = it->substr(kOption.size() + 1);
+      it = args.erase(it);
+    } else {
+      ++it;
+      continue;
+    }
+    long number = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (ec != std::errc() || end != value.data() + value.size() || number < 1 ||
+        number > kMostConnectSeconds) {
+      return UsageProblem{
+          "--connect-timeout: must be a whole number of seconds from 1 to 3600, not '" + value +
+              "'",
+          {}};
+    }
+    seconds = number;
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> VerbNames() {
   std::vector<std::string> names;
   for (const VerbEntry& entry : VerbTable()) names.emplace_back(entry.name);
@@ -102,7 +145,7 @@ std::vector<std::string> VerbNames() {
 // itself that does not exist, no verb, or a verb that does not exist.
 // Empty when the words before the verb and the verb are right.
 std::optional<UsageProblem> CheckVerb(const std::vector<std::string>& args) {
-  const std::vector<std::string> own = {"-h", "--help", "--version", "--json"};
+  const std::vector<std::string> own = {"-h", "--help", "--version", "--json", "--connect-timeout"};
   bool asks = false;  // for help or the version, which need no verb
   for (const std::string& arg : args) {
     if (arg.empty() || arg[0] != '-') {
@@ -128,6 +171,11 @@ int Usage(const std::string& verb, bool json, const UsageProblem& problem) {
 int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   const bool json = TakeJson(args);
+  std::optional<long> connect_timeout;
+  if (const auto problem = TakeConnectTimeout(args, connect_timeout)) {
+    return Usage("", json, *problem);
+  }
+  platform::SetConnectBound(connect_timeout);
 
   CLI::App app(kDescription, "varnel");
   auto formatter = std::make_shared<HelpFormatter>();
@@ -140,6 +188,8 @@ int Main(int argc, char** argv) {
   app.set_help_flag("-h,--help", "Print this help and exit");
   bool json_flag = false;  // taken off the line already: here for the help
   app.add_flag("--json", json_flag, kJsonHelp);
+  long connect_seconds = 0;  // taken off the line already: here for the help
+  app.add_option("--connect-timeout", connect_seconds, kConnectTimeoutHelp)->option_text("SECONDS");
 
   // Each verb of the table with the flags the command line gives it.
   struct Command {
@@ -158,6 +208,8 @@ int Main(int argc, char** argv) {
     sub->set_help_flag("-h,--help", "Print this help and exit");
     Command& command = commands[sub];  // map nodes stay where they are
     sub->add_flag("--json", command.json, kJsonHelp);
+    sub->add_option("--connect-timeout", connect_seconds, kConnectTimeoutHelp)
+        ->option_text("SECONDS");
     if (entry.flags & kConfirms) {
       sub->add_flag("-y,--yes", command.yes, "Do not ask (needed without a terminal)");
     }
@@ -189,15 +241,23 @@ int Main(int argc, char** argv) {
         session.Refuse({std::string("refused to run ") + entry.name, "",
                         "no terminal to confirm on", "give --yes to run it without asking"}));
   }
+  // From here Ctrl-C and SIGTERM ask the operation to stop at a safe point.
+  platform::CatchInterruptions();
   Exit exit = Exit::kFailure;
+  bool prepared = false;
   try {
-    if (session.Prepare(entry.needs)) exit = command.verb->Run(session);
+    prepared = (std::string_view(entry.name) == "status" || session.RequireProgramFolder()) &&
+               session.Prepare(entry.needs);
+    if (prepared) exit = command.verb->Run(session);
   } catch (...) {
     // Whatever the file system or a library says, the run ends with its
     // reason and status 1, never an abort.
-    exit = session.Fail({"stopped", "", platform::CaughtError().Description(), ""});
+    const platform::Error e = platform::CaughtError();
+    if (e.Number() != platform::kErrUserInterrupt) {
+      exit = session.Fail({"stopped", "", e.Description(), ""});
+    }
   }
-  return session.Finish(exit);
+  return session.Finish(session.AfterStop(exit, prepared));
 }
 
 }  // namespace varnel::cli

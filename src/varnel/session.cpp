@@ -1,11 +1,18 @@
 #include "varnel/session.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "common/log/log.h"
 #include "common/startup/init.h"
+#include "common/startup/startup_progress.h"
 #include "common/state/state.h"
 #include "common/store/login_check.h"
+#include "platform/db/connect_wait.h"
+#include "platform/files/file_facts.h"
+#include "platform/files/paths.h"
+#include "platform/files/read_file.h"
+#include "platform/runtime/interruption.h"
 #include "varnel/byte_text.h"
 #include "varnel/startup_problem.h"
 
@@ -37,16 +44,60 @@ std::string Alternatives(const std::vector<std::string>& words) {
 
 }  // namespace
 
+// The settings are read key by key, and a file that holds no section (binary
+// bytes, another format) gives the defaults without a word: say so once.
+void Session::WarnOfGarbledSettings(const std::string& file) {
+  const std::optional<std::string> text = platform::ReadWholeFile(file);
+  if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos) return;
+  const bool binary = text->find('\0') != std::string::npos;
+  bool section = false;
+  for (std::size_t at = 0; at < text->size() && !section;) {
+    const std::size_t start = text->find_first_not_of(" \t", at);
+    if (start != std::string::npos && (*text)[start] == '[') section = true;
+    const std::size_t end = text->find('\n', at);
+    at = end == std::string::npos ? text->size() : end + 1;
+  }
+  if (!binary && section) return;
+  Note("warning: " + file + " is no settings file (" +
+       (binary ? "binary bytes" : "no [section] in it") +
+       "): every setting takes its default; mend or remove the file");
+}
+
 Session::Session(std::string verb, bool json, bool yes)
     : verb_(std::move(verb)), json_(json), yes_(yes), err_(StderrIsTerminal()) {
   if (err_.terminal()) view_.emplace(err_, verb_);
   SetErrLogListener([this](const std::string& line) { OnLogged(line); });
   SetProgressHook([this](const Progress& progress) { OnProgress(progress); });
+  SetStartupProgressHook([this](const StartupProgress& p) {
+    attempt_ = p.attempt;
+    attempts_ = p.attempts;
+  });
+  if (err_.terminal() && !json_) {
+    platform::db::SetConnectWaitHook([this](const platform::db::ConnectWait& wait) {
+      OnConnectWait(wait.address, wait.waited, wait.timeout);
+    });
+  }
 }
 
 Session::~Session() {
   SetErrLogListener(nullptr);
   SetProgressHook(nullptr);
+  SetStartupProgressHook(nullptr);
+  platform::db::SetConnectWaitHook(nullptr);
+}
+
+// "connecting to central server 127.0.0.1,47001 (12 s of 600)"; the
+// start-up's attempts at the in-store server as its window counts them.
+void Session::OnConnectWait(const std::string& address, long waited, long timeout) {
+  std::string line =
+      "connecting to " + (connecting_.empty() ? "server" : connecting_) + " " + address + " (";
+  if (connecting_ == "in-store server" && attempts_ > 0) {
+    line += std::to_string(attempt_) + "/" + std::to_string(attempts_) + ", ";
+  }
+  line += std::to_string(waited) + " s";
+  if (timeout > 0) line += " of " + std::to_string(timeout);
+  line += ")";
+  err_.Status(line);
 }
 
 std::string Session::Prefix() const {
@@ -74,6 +125,7 @@ void Session::OnProgress(const Progress& p) {
       break;
     case ProgressStep::kRows:
       rows_done_ = p.done;
+      rows_total_ = p.total;
       break;
     default:
       break;
@@ -81,10 +133,32 @@ void Session::OnProgress(const Progress& p) {
   if (view_) view_->Show(p);
 }
 
+bool Session::RequireProgramFolder() {
+  const std::string folder = platform::ProgramFolder();
+  const platform::FileFacts facts = platform::LookAtPath(folder);
+  if (facts.exists && facts.folder) {
+    WarnOfGarbledSettings(folder + "/BrontalPro.ini");
+    return true;
+  }
+  Fail({"no program folder", folder,
+        facts.exists ? "not a folder"
+                     : (facts.problem.empty() ? "missing" : "missing: " + facts.problem),
+        "set VARNEL_PROGRAM_FOLDER to the folder of BrontalPro.ini and err.log"});
+  return false;
+}
+
 bool Session::Prepare(Needs needs) {
   if (needs == Needs::kNothing) return true;
   const std::size_t mark = Mark();
-  if (Init() != 0) {
+  connecting_ = "in-store server";
+  platform::db::ForgetConnectFailure();
+  const int init = Init();
+  err_.EndStatus();  // the wait shown is over
+  // A stop asked during the start-up is said as such, not as its failure.
+  if (init != 0 && platform::Interrupted()) return false;
+  connecting_.clear();
+  if (init != 0) {
+    start_up_problem_ = StartUpProblem(LoggedSince(mark), verb_);
     switch (needs) {
       case Needs::kStartUpGently:
         break;  // the verb meets the failure; its lines are shown
@@ -96,18 +170,25 @@ bool Session::Prepare(Needs needs) {
         }
         [[fallthrough]];
       default:
-        Fail(StartUpProblem(LoggedSince(mark), verb_));
+        Fail(*start_up_problem_);
         return false;
     }
   }
   if (needs != Needs::kLogin && needs != Needs::kLoginGently) return true;
   logged_in_ = CentralLogin(needs == Needs::kLoginGently);
-  return logged_in_ || needs == Needs::kLoginGently;
+  // A verb that goes on without the login does not go on after a stop.
+  return logged_in_ || (needs == Needs::kLoginGently && !platform::Interrupted());
 }
 
 bool Session::CentralLogin(bool going_on) {
   const std::size_t mark = Mark();
-  if (LoginCheck(server_, database_) == -1) return true;
+  connecting_ = "central server";
+  platform::db::ForgetConnectFailure();
+  const bool logged_in = LoginCheck(server_, database_) == -1;
+  err_.EndStatus();
+  if (!logged_in && platform::Interrupted()) return false;
+  connecting_.clear();
+  if (logged_in) return true;
   const Problem problem = LoginProblem(!LoggedSince(mark).empty());
   if (going_on) {
     Note(ProblemText(problem));
@@ -176,6 +257,42 @@ Exit Session::Fail(const Problem& problem) {
 Exit Session::Refuse(const Problem& problem) {
   SetProblem(problem);
   return Exit::kRefused;
+}
+
+Exit Session::Interrupted(const std::string& how_far, const std::string& rest) {
+  const int signal = platform::Interruption();
+  const Problem problem{std::string("interrupted by ") + platform::InterruptionName(signal), "",
+                        how_far, rest};
+  // The stop is the run's problem, whatever failed on the way to it.
+  if (problem_) {
+    Note(ProblemText(*problem_));
+    problem_.reset();
+  }
+  SetProblem(problem);
+  LogError(verb_, ProblemText(problem));
+  ShowLogged();
+  return signal == SIGTERM ? Exit::kTerminated : Exit::kInterrupted;
+}
+
+Exit Session::AfterStop(Exit exit, bool prepared) {
+  if (!platform::Interrupted() || exit == Exit::kInterrupted || exit == Exit::kTerminated) {
+    return exit;
+  }
+  if (exit == Exit::kSuccess) {
+    Note(std::string("the stop (") + platform::InterruptionName(platform::Interruption()) +
+         ") came when the work was done");
+    return exit;
+  }
+  const std::string again = "run 'varnel " + verb_ + "' again";
+  if (!prepared) {
+    return Interrupted(connecting_.empty() ? "stopped during the start-up; nothing was changed"
+                                           : "stopped while connecting to the " + connecting_ +
+                                                 "; nothing was changed",
+                       again);
+  }
+  if (exit == Exit::kRefused)
+    return Interrupted("stopped before it began; nothing was changed", again);
+  return Interrupted("stopped before the end (see the err.log lines)", again);
 }
 
 Exit Session::UsageError(const std::string& cause, const std::vector<std::string>& suggestions) {

@@ -37,11 +37,17 @@ class Session {
 
   const std::string& verb() const { return verb_; }
 
+  // The program folder (settings, err.log, journal) is there; false, with
+  // the run's problem naming it, when it is not.
+  bool RequireProgramFolder();
   // Provides what the verb needs before it runs: the start-up (Init) and
   // the central login (LoginCheck, which fills the FTP and central
   // credentials), as far as `needs` asks. False, with the run's problem,
   // when a step the verb cannot do without failed.
   bool Prepare(Needs needs);
+  // What a failed start-up could not open, for a verb that went on without
+  // it (Needs::kStartUpGently); none when the start-up succeeded.
+  const std::optional<Problem>& start_up_problem() const { return start_up_problem_; }
   // The central login succeeded (for a verb that goes on without it).
   bool logged_in() const { return logged_in_; }
   const std::string& server() const { return server_; }
@@ -73,6 +79,14 @@ class Session {
   // returns the exit the verb then returns.
   Exit Fail(const Problem& problem);
   Exit Refuse(const Problem& problem);
+  // The run was stopped by Ctrl-C or SIGTERM at a safe point: `how_far`
+  // says what got done ("masked 36000 of 100000 customers"), `rest` what
+  // becomes of the remainder. Logs one line and gives 130 or 143.
+  Exit Interrupted(const std::string& how_far, const std::string& rest);
+  // After the verb: a stop that was asked turns a run that did not succeed
+  // into an interrupted one (`prepared`: the start-up and login were done).
+  Exit AfterStop(Exit exit, bool prepared);
+
   // A wrong verb, option or argument: the problem in words, the suggestions
   // for a misspelt word ("did you mean ...?"), and where help is.
   Exit UsageError(const std::string& cause, const std::vector<std::string>& suggestions = {});
@@ -84,6 +98,7 @@ class Session {
   const std::vector<FileBytes>& archived() const { return archived_; }
   const std::vector<FileBytes>& sent() const { return sent_; }
   std::int64_t rows_done() const { return rows_done_; }
+  std::int64_t rows_total() const { return rows_total_; }
 
   // Writes the output and gives the exit status.
   int Finish(Exit exit);
@@ -91,8 +106,10 @@ class Session {
  private:
   void OnProgress(const Progress& progress);
   void OnLogged(const std::string& line);
+  void OnConnectWait(const std::string& address, long waited, long timeout);
   bool CentralLogin(bool going_on);
   void SetProblem(const Problem& problem);
+  void WarnOfGarbledSettings(const std::string& file);
   // Prints the err.log lines held since the last of the command's own lines.
   void ShowLogged();
   std::string Prefix() const;
@@ -113,7 +130,13 @@ class Session {
   std::vector<std::pair<std::string, std::vector<std::string>>> text_;
   std::vector<FileBytes> archived_, sent_;
   std::int64_t rows_done_ = 0;
+  std::int64_t rows_total_ = 0;
+  // The server being connected, for the wait shown on a terminal, and the
+  // start-up's attempt at it.
+  std::string connecting_;
+  int attempt_ = 0, attempts_ = 0;
   bool logged_in_ = false;
+  std::optional<Problem> start_up_problem_;
   std::string server_, database_;
 };
 

@@ -9,6 +9,10 @@
 
 namespace varnel::cli {
 
+// The shop's local database file as the start-up looks for it; `found`
+// (when given) tells whether it is there.
+std::string LocalDatabasePath(bool* found = nullptr);
+
 // The start-up got through its in-store part: the shop's kind is known and
 // its in-store server, when it has one, is open. A later failure (the
 // dialing component, the shop's identity) leaves the release able to run.

@@ -19,6 +19,8 @@ class ErrorStream {
   void Line(const std::string& text);
   // A status line in place of the previous one; only on a terminal.
   void Status(const std::string& text);
+  // Removes a status line that stands (a wait that is over).
+  void EndStatus() { ClearStatus(); }
   // Writes `text` without a line end (a question), after a status line.
   void Prompt(const std::string& text);
 

@@ -153,8 +153,7 @@ TEST_F(VarnelCommandLineTest, JsonIsTakenAnywhereAndOnUsageErrors) {
 
 // Without a local database the start-up fails: a verb that needs it stops
 // with varnel's line first (what, where, why, what to do), then the err.log
-// lines; a verb that runs after it gently goes on; one that needs nothing
-// does not start it.
+// lines; one that needs nothing does not start it.
 TEST_F(VarnelCommandLineTest, FailedStartUpStopsVerbsThatNeedItAndSaysWhyFirst) {
   fs::remove(LocalDatabaseFile());
   const std::string logged = "varnel(MdbConnect):Accessデータベースが存在しません。";
@@ -171,7 +170,8 @@ TEST_F(VarnelCommandLineTest, FailedStartUpStopsVerbsThatNeedItAndSaysWhyFirst) 
       {{"tax", "100"}, 1, true, true},
       {{"release", "--yes"}, 1, true, true},
       {{"mask-customers", "--yes"}, 1, true, true},
-      {{"nendo"}, 1, true, false},
+      // Its lookup needs the local database too: the path once, not a second try.
+      {{"nendo"}, 1, true, true},
       {{"errlog-delete", "--yes"}, 0, false, false},
       {{"release-journal"}, 0, false, false},
   };
@@ -198,7 +198,7 @@ TEST_F(VarnelCommandLineTest, FailedStartUpStopsVerbsThatNeedItAndSaysWhyFirst) 
 
 // The in-store server refuses: the start-up stops before the shop is read.
 // No verb asks about it on a terminal, none sends anything; the line names
-// the server and the attempts.
+// the server, what the last attempt met and the attempts.
 TEST_F(VarnelCommandLineTest, NoQuestionAfterAStartUpThatCouldNotReachTheInStoreServer) {
   const std::string server = "127.0.0.1," + std::to_string(ClosedLoopbackPort());
   SqliteExec(LocalDatabaseFile(),
@@ -210,7 +210,10 @@ TEST_F(VarnelCommandLineTest, NoQuestionAfterAStartUpThatCouldNotReachTheInStore
     const std::string& out = terminal->output();
     EXPECT_EQ(out.find("[y/N]"), std::string::npos) << out;
     EXPECT_NE(out.find(std::string("varnel ") + verb + ": the start-up failed (in-store server " +
-                       server + ", catalog borkelSQL): no connection after 11 attempts; "),
+                       server +
+                       ", catalog borkelSQL): connection refused: nothing listens on "
+                       "that port at 127.0.0.1:" +
+                       server.substr(server.find(',') + 1) + ", 11 attempts; "),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("varnel(MsdeConnect):DB接続ﾄﾗｲ失敗"), std::string::npos) << out;

@@ -44,6 +44,7 @@ class TerminalRun {
   // Reads to the end and collects the exit status.
   int Finish();
   const std::string& output() const { return output_; }
+  pid_t pid() const { return pid_; }
 
  private:
   bool ReadSome(std::chrono::milliseconds timeout);

@@ -9,6 +9,7 @@
 #include "common/startup/startup_progress.h"
 #include "common/state/state.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/interruption.h"
 #include "platform/text/utf8.h"
 
 namespace varnel {
@@ -70,6 +71,8 @@ Variant MsdeConnect() {
         return;
       } catch (...) {
         platform::Error e = platform::CaughtError();
+        // A stop asked (Ctrl-C, SIGTERM) ends the attempts; the program says so.
+        if (platform::Interrupted()) throw Failed{};
         if (e.Number() != platform::kEFail) {
           LogError("MsdeConnect", e.Description() + " " + sql + " " + marker);
           throw Failed{};

@@ -5,6 +5,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/connection_string.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/interruption.h"
 
 namespace varnel {
 
@@ -30,6 +31,8 @@ int SqlConnect(const std::string& address, const std::string& login, const std::
     cn.SetCommandTimeout(600);
     return 0;
   } catch (...) {
+    // A connect the operator stopped is no failure of the server.
+    if (platform::Interrupted()) return -1;
     // The connection string holds the password: only the address is logged.
     LogError("SqlConnect", address + " " + platform::CaughtError().Description());
     return -1;

@@ -10,6 +10,10 @@ OperationLock::OperationLock(const std::string& name) {
   const bool taken = lock_.Lock(platform::ProgramFolder() + "/." + name + ".lock", [&name] {
     ReportProgress({ProgressStep::kWaiting, name, name});
   });
+  if (!taken && lock_.interrupted()) {
+    platform::Raise(platform::kErrUserInterrupt, "OperationLock",
+                    "the wait for the lock of " + name + " was interrupted, so nothing was done");
+  }
   if (!taken) {
     platform::Raise(
         platform::kErrPermissionDenied, "OperationLock",

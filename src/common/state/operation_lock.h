@@ -17,6 +17,7 @@ class OperationLock {
   // folder), waiting while another run holds it. A lock that cannot be taken
   // (a lock file this account may not open, a read-only folder) raises an
   // Error naming the file and the cause: the operation never runs unlocked.
+  // A wait ended by Ctrl-C or SIGTERM raises kErrUserInterrupt.
   explicit OperationLock(const std::string& name);
 
  private:

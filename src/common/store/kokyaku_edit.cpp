@@ -12,6 +12,7 @@
 #include "common/state/progress.h"
 #include "platform/db/connection.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/interruption.h"
 #include "platform/windows/message_pump.h"
 
 namespace varnel {
@@ -109,7 +110,9 @@ int KokyakuEdit(const platform::Variant& number) {
   try {
     lock.emplace("KokyakuEdit");
   } catch (...) {
-    LogError("KokyakuEdit", platform::CaughtError().Description());
+    const platform::Error e = platform::CaughtError();
+    // A wait the operator ended is no failure: the program says so itself.
+    if (e.Number() != platform::kErrUserInterrupt) LogError("KokyakuEdit", e.Description());
     return 0;
   }
   std::unique_ptr<platform::db::Connection> cn;
@@ -121,6 +124,12 @@ int KokyakuEdit(const platform::Variant& number) {
     ReportProgress(rows);
     while (!rs.Eof()) {
       platform::DoEvents();
+      // A stop asked (Ctrl-C, SIGTERM) is taken between transactions: the
+      // committed rows stay masked, the next pass masks the rest.
+      if (in_transaction == 0 && platform::Interrupted()) {
+        cn->Close();
+        return 0;
+      }
       const std::string sql = KokyakuUpdateStatement(rs);
       if (in_transaction == 0) cn->BeginTrans();
       ++in_transaction;

@@ -9,6 +9,7 @@
 #include "platform/db/recordset.h"
 #include "platform/files/private_profile.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/interruption.h"
 #include "platform/text/utf8.h"
 
 namespace varnel {
@@ -49,7 +50,8 @@ std::int16_t LoginCheck(std::string& server_name, std::string& db_name) {
 
     const std::string password = GetCredential(kNinsyoPassword);
     bool connected = SqlConnect(st.SqlAddress, kNinsyoId, password, kNinsyoCatalog) == 0;
-    if (!connected && st.SqlAddress2 != st.SqlAddress) {
+    // A stop asked (Ctrl-C, SIGTERM) during the first connect ends the login.
+    if (!connected && st.SqlAddress2 != st.SqlAddress && !platform::Interrupted()) {
       connected = SqlConnect(st.SqlAddress2, kNinsyoId, password, kNinsyoCatalog) == 0;
     }
     if (!connected) return 0;

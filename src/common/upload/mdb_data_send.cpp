@@ -12,9 +12,6 @@ namespace varnel {
 namespace {
 
 constexpr char kTemp[] = "c:\\temp";
-constexpr char kBorkelDat[] = "c:\\front\\data\\borkel.dat";
-constexpr char kTervin[] = "c:\\front\\data\\m_tervin97.bak";
-constexpr char kTervin2[] = "c:\\front\\data\\m_tervin97_2.bak";
 
 // Both uploads send the same remote files (and the archived one builds its
 // archive in c:\temp): one run at a time.

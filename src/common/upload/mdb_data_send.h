@@ -7,6 +7,12 @@
 
 namespace varnel {
 
+// The files the uploads send: the in-store server's dump, or the two
+// back-ups of a shop without an in-store server.
+inline constexpr char kBorkelDat[] = "c:\\front\\data\\borkel.dat";
+inline constexpr char kTervin[] = "c:\\front\\data\\m_tervin97.bak";
+inline constexpr char kTervin2[] = "c:\\front\\data\\m_tervin97_2.bak";
+
 // With an in-store server: c:\front\data\borkel.dat as "Bak/<KaiinNo>.dat".
 // Without: m_tervin97.bak and m_tervin97_2.bak of c:\front\data as
 // "Bak/<KaiinNo>.mdb" and "Bak/<KaiinNo>_2.mdb".

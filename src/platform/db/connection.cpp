@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/db/ado_errors.h"
+#include "platform/db/connect_wait.h"
 #include "platform/db/exact_binding.h"
 #include "platform/db/exact_fetch.h"
 #include "platform/db/odbc_error.h"
@@ -12,6 +13,7 @@
 #include "platform/db/provider_binding.h"
 #include "platform/db/result_fetch.h"
 #include "platform/db/sqlite_rewrite.h"
+#include "platform/runtime/connect_bound.h"
 #include "platform/runtime/error.h"
 #include "platform/text/ascii_text.h"
 
@@ -124,16 +126,47 @@ void Connection::Open(std::string_view connection_string, std::string_view user,
   }
   OdbcTarget target = BindConnectionString(connection_string, user, password);
   OdbcHandle dbc(SQL_HANDLE_DBC, OdbcEnvironment());
+  if (target.kind == DriverKind::FreeTds) {
+    target.login_timeout = BoundedConnectSeconds(target.login_timeout);
+  }
   if (target.login_timeout > 0) {
     SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(target.login_timeout)), 0);
   }
-  SQLSMALLINT out_length = 0;
-  SQLRETURN rc = SQLDriverConnect(
-      dbc.get(), nullptr,
-      reinterpret_cast<SQLCHAR*>(const_cast<char*>(target.connection_string.c_str())), SQL_NTS,
-      nullptr, 0, &out_length, SQL_DRIVER_NOPROMPT);
-  if (!SQL_SUCCEEDED(rc)) RaiseDiagnostics(SQL_HANDLE_DBC, dbc.get(), target.secrets, true);
+  SQLRETURN rc = SQL_ERROR;
+  if (target.kind == DriverKind::FreeTds) {
+    // A server's login may take minutes: waited for where it can be shown
+    // and given up.
+    double waited = 0;
+    try {
+      rc = WaitedConnect(dbc.get(), target.connection_string, target.address, target.login_timeout,
+                         waited);
+    } catch (...) {
+      dbc.release();  // still in the driver's hands
+      throw;
+    }
+    if (!SQL_SUCCEEDED(rc)) {
+      const std::vector<Diagnostic> diagnostics = ReadDiagnostics(SQL_HANDLE_DBC, dbc.get());
+      std::string sqlstate, message;
+      long native = 0;
+      for (const Diagnostic& d : diagnostics) {
+        if (sqlstate.empty() || sqlstate == "08001") sqlstate = d.sqlstate;
+        if (native == 0) native = d.native;
+        if (!message.empty()) message += " ";
+        message += d.message;
+      }
+      RecordConnectFailure(target.address, target.login_timeout, waited, sqlstate, native,
+                           Redact(message, target.secrets));
+      RaiseDiagnostics(diagnostics, target.secrets, true);
+    }
+  } else {
+    SQLSMALLINT out_length = 0;
+    rc = SQLDriverConnect(
+        dbc.get(), nullptr,
+        reinterpret_cast<SQLCHAR*>(const_cast<char*>(target.connection_string.c_str())), SQL_NTS,
+        nullptr, 0, &out_length, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) RaiseDiagnostics(SQL_HANDLE_DBC, dbc.get(), target.secrets, true);
+  }
   if (!target.catalog_after_connect.empty()) {
     std::string& catalog = target.catalog_after_connect;
     rc = SQLSetConnectAttr(dbc.get(), SQL_ATTR_CURRENT_CATALOG, catalog.data(),

@@ -78,6 +78,7 @@ OdbcTarget BindSqlServer(const ConnectionAttributes& a, std::string_view user,
   std::string uid = !user.empty() ? std::string(user) : FirstOf(a, {"User ID", "UID"});
   std::string pwd = !password.empty() ? std::string(password) : FirstOf(a, {"Password", "PWD"});
   target.secrets = {pwd};
+  target.address = address;
 
   target.login_timeout = kDefaultLoginTimeout;
   std::string timeout = a.Get("Connect Timeout");

@@ -15,6 +15,7 @@ struct OdbcTarget {
   DriverKind kind = DriverKind::Other;
   bool read_only = false;
   long login_timeout = 0;            // seconds; 0 leaves the driver's own
+  std::string address;               // of an SQL server, as the string gives it
   std::vector<std::string> secrets;  // kept out of every error description
   // A catalog the driver would garble inside its login (FreeTDS reads the
   // connection string as Latin-1): chosen right after the connect instead.

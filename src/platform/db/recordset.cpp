@@ -76,10 +76,20 @@ void Recordset::Close() {
   *this = Recordset();
 }
 
+namespace {
+thread_local std::string last_missing_field;
+}  // namespace
+
+const std::string& LastMissingField() { return last_missing_field; }
+void ForgetMissingField() { last_missing_field.clear(); }
+
 const Variant& Recordset::Fields(std::string_view name) const {
   RequireOpen();
   const std::size_t index = index_.Find(names_, name);
   if (index == FieldIndex::npos) {
+    // The error's text is the standard one callers log; the name is kept
+    // for a program that says which column is missing.
+    last_missing_field = std::string(name);
     Raise(adErrItemNotFound, kRecordsetSource, kItemNotFoundText);
   }
   if (current_ >= values_.rows()) {

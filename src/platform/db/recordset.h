@@ -59,4 +59,9 @@ class Recordset {
   mutable std::vector<std::size_t> decoded_;
 };
 
+// The name of the last field this thread asked a record set for that it does
+// not have ("" when none): the column a failed lookup missed.
+const std::string& LastMissingField();
+void ForgetMissingField();
+
 }  // namespace varnel::platform::db

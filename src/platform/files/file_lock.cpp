@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "platform/files/access_problem.h"
 #include "platform/files/group_share.h"
+#include "platform/runtime/interruption.h"
 
 namespace varnel::platform {
 
@@ -17,6 +19,7 @@ FileLock::~FileLock() { Unlock(); }
 bool FileLock::Lock(const std::string& path, const std::function<void()>& waiting) {
   Unlock();
   problem_.clear();
+  interrupted_ = false;
   // No symlink following: a link planted in the folder must not make us
   // create or lock a file elsewhere.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -32,9 +35,20 @@ bool FileLock::Lock(const std::string& path, const std::function<void()>& waitin
     int rc = -1;
     if (errno == EWOULDBLOCK) {
       if (waiting) waiting();
-      do {
-        rc = ::flock(fd, LOCK_EX);
-      } while (rc != 0 && errno == EINTR);
+      // Tried again every 50 ms rather than blocked on: a stop asked just
+      // before a blocking call would not end it.
+      while (!Interrupted()) {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        if (rc == 0 || errno != EWOULDBLOCK) break;
+        const timespec pause = {0, 50'000'000};
+        ::nanosleep(&pause, nullptr);
+      }
+    }
+    if (rc != 0 && Interrupted()) {
+      interrupted_ = true;
+      problem_ = path + ": the wait was interrupted";
+      ::close(fd);
+      return false;
     }
     if (rc != 0) {
       problem_ = path + ": " + std::strerror(errno);

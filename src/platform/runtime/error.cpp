@@ -28,6 +28,8 @@ std::string StandardErrorText(long number) {
       return "メモリが不足しています。";
     case kErrTypeMismatch:
       return "型が一致しません。";
+    case kErrUserInterrupt:
+      return "ユーザーによって割り込みが発生しました。";
     case kErrFileNotFound:
       return "ファイルが見つかりません。";
     case kErrPermissionDenied:

@@ -11,6 +11,7 @@ inline constexpr long kErrInvalidCall = 5;        // invalid procedure call or a
 inline constexpr long kErrOverflow = 6;           // overflow
 inline constexpr long kErrOutOfMemory = 7;        // out of memory
 inline constexpr long kErrTypeMismatch = 13;      // type mismatch
+inline constexpr long kErrUserInterrupt = 18;     // stopped by the operator (Ctrl-C, SIGTERM)
 inline constexpr long kErrFileNotFound = 53;      // file not found
 inline constexpr long kErrPermissionDenied = 70;  // permission denied
 inline constexpr long kErrPathFileAccess = 75;    // path/file access error

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,8 @@
 
 #include "platform/files/file_beside.h"
 #include "platform/files/paths.h"
+#include "platform/runtime/connect_bound.h"
+#include "platform/runtime/interruption.h"
 #include "platform/runtime/last_error.h"
 #include "platform/text/ansi_codepage.h"
 #include "platform/wininet/download_writer.h"
@@ -113,6 +116,7 @@ struct FtpTransport::Impl {
     curl_off_t upload_size = -1;
     bool fresh = false;
     bool last_on_connection = false;  // the connection is closed after it
+    mutable bool observed = false;    // its bytes are reported (set as it runs)
   };
   enum class Mlsd { kUnknown, kYes, kNo };
 
@@ -191,8 +195,14 @@ struct FtpTransport::Impl {
   }
 
   void ApplyTimeouts() {
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(login.connect_timeout_ms));
+    long connect_ms = static_cast<long>(login.connect_timeout_ms);
     long receive_seconds = static_cast<long>((login.receive_timeout_ms + 999) / 1000);
+    // The run's bound on connecting covers the wait for the server's words too.
+    if (const auto bound = ConnectBound()) {
+      connect_ms = *bound * 1000;
+      receive_seconds = std::min(receive_seconds, *bound);
+    }
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
     if (receive_seconds < 1) receive_seconds = 1;
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, receive_seconds);
     curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(login.receive_timeout_ms));
@@ -271,7 +281,11 @@ struct FtpTransport::Impl {
   // observer.
   static int OnTransferInfo(void* data, curl_off_t download_total, curl_off_t downloaded,
                             curl_off_t upload_total, curl_off_t uploaded) {
-    const bool upload = static_cast<const Request*>(data)->kind == Kind::kUpload;
+    // A stop asked (Ctrl-C, SIGTERM) ends the connect or transfer under way.
+    if (Interrupted()) return 1;
+    const Request& request = *static_cast<const Request*>(data);
+    if (!request.observed) return 0;
+    const bool upload = request.kind == Kind::kUpload;
     const curl_off_t total = upload ? upload_total : download_total;
     ReportTransfer({upload, upload ? uploaded : downloaded, total > 0 ? total : -1});
     return 0;
@@ -350,9 +364,11 @@ struct FtpTransport::Impl {
     // Bytes are counted for a program that shows them, and only then.
     const bool observed =
         (request.kind == Kind::kUpload || request.kind == Kind::kDownload) && TransferObserved();
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, observed ? 0L : 1L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, observed ? &Impl::OnTransferInfo : nullptr);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, observed ? &request : nullptr);
+    // Called for every request, as it also looks for a stop request.
+    request.observed = observed;
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::OnTransferInfo);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request);
     // A connection the server has closed since the last operation is
     // replaced by a new login before anything is sent. One that breaks once
     // the command is on its way is reported, never repeated: the server may

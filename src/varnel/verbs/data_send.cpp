@@ -1,13 +1,25 @@
 // varnel data-send: the upload of the shop's data files.
 #include <CLI/CLI.hpp>
 
+#include <vector>
+
+#include "common/state/state.h"
 #include "common/upload/mdb_data_send.h"
 #include "ftp/drovik.h"
+#include "platform/files/file_facts.h"
+#include "platform/files/paths.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
+
+// The files the upload sends: the in-store server's dump, or the two
+// back-ups of a shop without one.
+std::vector<const char*> DataFiles() {
+  if (!State().SvDb.empty()) return {kBorkelDat};
+  return {kTervin, kTervin2};
+}
 
 class DataSend final : public Verb {
  public:
@@ -32,7 +44,19 @@ class DataSend final : public Verb {
     }
     s.FilesValue("sent", s.sent());
     // The uploads report failures only through the log.
-    return s.LoggedSince(mark).empty() ? Exit::kSuccess : Exit::kFailure;
+    if (s.LoggedSince(mark).empty()) return Exit::kSuccess;
+    // "Could not send" is all the log says of a data file that is not there.
+    for (const char* file : DataFiles()) {
+      const platform::FileFacts facts = platform::LookAtPath(file);
+      if (facts.exists && facts.readable) continue;
+      return s.Fail(
+          {"a data file to send is not there", platform::MapPath(file),
+           facts.exists
+               ? "not readable for this account"
+               : "missing (" + (facts.problem.empty() ? "no such file" : facts.problem) + ")",
+           "check that the shop's back-up wrote it, then run 'varnel data-send' again"});
+    }
+    return Exit::kFailure;
   }
 
  private:

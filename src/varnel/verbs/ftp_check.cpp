@@ -1,4 +1,5 @@
 // varnel ftp-check: the FTP login test with the credentials of the uploads.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "config/endpoints.h"
 #include "ftp/drovik.h"
 #include "platform/text/variant.h"
+#include "varnel/ftp_cause.h"
 #include "varnel/json_values.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
@@ -33,18 +35,27 @@ class FtpCheck final : public Verb {
 
     Drovik ftp;
     std::vector<std::string> errors;
-    ftp.FtpError.Add([&errors](std::int32_t, const std::string& text) { errors.push_back(text); });
+    std::int32_t first_code = 0;
+    ftp.FtpError.Add([&errors, &first_code](std::int32_t code, const std::string& text) {
+      if (errors.empty()) first_code = code;
+      errors.push_back(text);
+    });
     try {
       ftp.RemotePort(platform::Variant(st.FtpPort).ToInt32());
     } catch (...) {
       return s.Fail(
           {"no FTP port to use", "", "the central login gave \"" + st.FtpPort + "\"", kPortAction});
     }
+    const auto start = std::chrono::steady_clock::now();
     const platform::Variant result = FtpConnect(ftp, host, st.FtpId, st.FtpPassword);
     if (result == platform::Variant(true)) return Exit::kSuccess;
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // A refused login is no run-time error: the session's event says why.
     std::string cause = "see the err.log lines below";
-    if (!errors.empty()) cause = "FTP: " + errors.front();
+    if (!errors.empty()) {
+      cause = FtpCause(first_code, errors.front(), host, ftp.RemotePort(), waited);
+    }
     const Exit exit = s.Fail({"the FTP login failed", host + ":" + st.FtpPort + " as " + st.FtpId,
                               cause, "check the FTP server and the FTP login of T_ポート管理"});
     for (std::size_t i = 1; i < errors.size(); ++i) s.Note("FTP: " + errors[i]);

@@ -1,6 +1,7 @@
 // varnel mask-customers: the masking of the customer master.
 #include "common/state/state.h"
 #include "common/store/kokyaku_edit.h"
+#include "platform/runtime/interruption.h"
 #include "platform/text/variant.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
@@ -30,6 +31,13 @@ class MaskCustomers final : public Verb {
     const std::size_t mark = s.Mark();
     const int result = KokyakuEdit(platform::Variant(0));
     s.Value("rows", s.rows_done());
+    if (platform::Interrupted()) {
+      // The pass stops between its transactions: what it committed stays.
+      if (s.rows_total() == 0) return s.Interrupted("nothing was masked", "run it again");
+      return s.Interrupted("masked " + std::to_string(s.rows_done()) + " of " +
+                               std::to_string(s.rows_total()) + " customers",
+                           "the rest is masked by the next run");
+    }
     // A database that could not be opened is logged, yet the pass answers
     // true: only the log tells.
     return result == -1 && s.LoggedSince(mark).empty() ? Exit::kSuccess : Exit::kFailure;

@@ -1,7 +1,9 @@
 // varnel nendo: the fiscal year of the store's processing date.
 #include "common/db/nendo_get.h"
+#include "platform/db/recordset.h"
 #include "varnel/json_values.h"
 #include "varnel/session.h"
+#include "varnel/startup_problem.h"
 #include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
@@ -16,11 +18,24 @@ class Nendo final : public Verb {
   }
 
   Exit Run(Session& s) override {
+    // Without the local database the lookup would only fail again.
+    if (const auto& problem = s.start_up_problem();
+        problem && problem->where.rfind("local database", 0) == 0) {
+      return s.Fail(*problem);
+    }
     const std::size_t mark = s.Mark();
     std::string nendo;
+    platform::db::ForgetMissingField();
     if (NendoGet(nendo) == -1) {
       s.Value("nendo", WholeNumberOrNull(nendo), {nendo});
       return Exit::kSuccess;
+    }
+    if (const std::string& column = platform::db::LastMissingField(); !column.empty()) {
+      return s.Fail({"no fiscal year", "管理テーブル of the local database " + LocalDatabasePath(),
+                     "column " + column + " missing",
+                     "the local database is of another version: give its 管理テーブル the "
+                     "column " +
+                         column});
     }
     if (!s.LoggedSince(mark).empty()) return Exit::kFailure;
     return s.Fail({"no fiscal year", "管理テーブル of the local database",

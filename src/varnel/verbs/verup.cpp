@@ -1,11 +1,13 @@
 // varnel verup: the version update of the family's programs.
 #include <CLI/CLI.hpp>
+#include <chrono>
 
 #include "common/log/log.h"
 #include "common/verup/ver_up_treat.h"
 #include "ftp/drovik.h"
 #include "platform/files/paths.h"
 #include "varnel/arguments.h"
+#include "varnel/ftp_cause.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
 
@@ -14,6 +16,8 @@ namespace {
 
 // The update logs its successes through the error log too.
 constexpr char kSuccess[] = ") - VerUpTreat:VerUp成功(";
+// A download that failed or was not whole.
+constexpr char kNotUpdated[] = "VerUpTreat:更新できませんでした(";
 
 class VerUp final : public Verb {
  public:
@@ -35,9 +39,21 @@ class VerUp final : public Verb {
     // own can do without them, so the update runs either way.
     if (!s.logged_in()) s.Note("going on with the FTP settings of the version-management row");
     Drovik ftp;
+    std::int32_t ftp_code = 0;
+    std::string ftp_text;
+    ftp.FtpError.Add([&](std::int32_t code, const std::string& text) {
+      if (ftp_code == 0) {
+        ftp_code = code;
+        ftp_text = text;
+      }
+    });
     const std::size_t mark = s.Mark();
+    const auto start = std::chrono::steady_clock::now();
     VerUpTreat(ftp, caller_);
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
+    std::string not_updated;  // the first program whose download failed
     bool failed = false;
     Json updated = Json::array();
     std::vector<std::string> updated_text;
@@ -45,6 +61,11 @@ class VerUp final : public Verb {
       const std::size_t at = line.find(kSuccess);
       if (at == std::string::npos) {
         failed = true;
+        const std::size_t named = line.find(kNotUpdated);
+        if (named != std::string::npos && not_updated.empty()) {
+          not_updated = line.substr(named + sizeof kNotUpdated - 1);
+          if (!not_updated.empty() && not_updated.back() == ')') not_updated.pop_back();
+        }
         continue;
       }
       std::string program = line.substr(at + sizeof kSuccess - 1);
@@ -65,7 +86,21 @@ class VerUp final : public Verb {
     }
     s.Value("versions", versions,
             version_text.empty() ? std::vector<std::string>{"none"} : version_text);
-    return failed ? Exit::kFailure : Exit::kSuccess;
+    if (!failed) return Exit::kSuccess;
+    if (not_updated.empty()) return Exit::kFailure;
+    // The log names the program only: say what its download met.
+    const std::string where =
+        ftp.RemoteHost() + ":" + std::to_string(ftp.RemotePort()) + ", " + not_updated;
+    if (ftp_code != 0) {
+      return s.Fail({"the download of " + not_updated + " failed", where,
+                     FtpCause(ftp_code, ftp_text, ftp.RemoteHost(), ftp.RemotePort(), waited),
+                     "check the FTP server and the program's file there, then run the update "
+                     "again"});
+    }
+    return s.Fail({"the download of " + not_updated + " failed", where,
+                   "the file received is not whole: its size or checksum differs from the "
+                   "server's",
+                   "check the program's file on the server, then run the update again"});
   }
 
  private:

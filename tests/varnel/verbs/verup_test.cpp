@@ -110,6 +110,11 @@ TEST_F(VerUpVerbTest, FailedDownloadExits1) {
   EXPECT_EQ(run.out, "updated: none\nversions: none\n");
   EXPECT_NE(run.err.find("VerUpTreat:更新できませんでした(Brontal.exe)"), std::string::npos)
       << run.err;
+  // varnel's own line says what the download met.
+  EXPECT_NE(run.err.find("varnel verup: the download of Brontal.exe failed (127.0.0.1:" +
+                         std::to_string(ftp_.port()) + ", Brontal.exe): FTP: 550"),
+            std::string::npos)
+      << run.err;
   EXPECT_EQ(Column("CSVerFLG3"), "1");
 }
 
