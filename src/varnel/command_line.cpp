@@ -11,11 +11,13 @@
 #include <sstream>
 
 #include "common/log/log.h"
+#include "platform/files/locale_folder.h"
 #include "platform/files/paths.h"
 #include "platform/files/version_info.h"
 #include "platform/runtime/connect_bound.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/interruption.h"
+#include "platform/text/translation.h"
 #include "varnel/session.h"
 #include "varnel/suggestions.h"
 #include "varnel/terminal.h"
@@ -26,22 +28,29 @@
 namespace varnel::cli {
 namespace {
 
-constexpr char kDescription[] =
-    "Operator command of the Varnel store tools: runs one operation of the common module\n"
-    "(float release, central login, uploads, log shipping, version update, customer\n"
-    "masking, store lookups) the way the family's programs run it, in the program folder\n"
-    "with its settings, credentials and err.log: VARNEL_PROGRAM_FOLDER when set, else\n"
-    "/var/lib/varnel/drives/c/front/Brontal for the installed command, else the folder\n"
-    "of this executable.";
+using platform::Format;
+using platform::Tr;
 
-constexpr char kExitStatus[] =
-    "Exit status: 0 success; 1 failure (a line of varnel's own says what failed, where\n"
-    "and what to do, then the err.log lines of the run); 2 a wrong verb, option or\n"
-    "argument; 3 refused: the verb would not run (no terminal to confirm on without\n"
-    "--yes, the answer was not yes, or the undo refused); 130 and 143 stopped by Ctrl-C\n"
-    "or SIGTERM.";
+const char* DescriptionText() {
+  return Tr(
+      "Operator command of the Varnel store tools: runs one operation of the common module\n"
+      "(float release, central login, uploads, log shipping, version update, customer\n"
+      "masking, store lookups) the way the family's programs run it, in the program folder\n"
+      "with its settings, credentials and err.log: VARNEL_PROGRAM_FOLDER when set, else\n"
+      "/var/lib/varnel/drives/c/front/Brontal for the installed command, else the folder\n"
+      "of this executable.");
+}
 
-constexpr char kJsonHelp[] = "Print one JSON object (see varnel(1)); anywhere on the line";
+const char* ExitStatusText() {
+  return Tr(
+      "Exit status: 0 success; 1 failure (a line of varnel's own says what failed, where\n"
+      "and what to do, then the err.log lines of the run); 2 a wrong verb, option or\n"
+      "argument; 3 refused: the verb would not run (no terminal to confirm on without\n"
+      "--yes, the answer was not yes, or the undo refused); 130 and 143 stopped by Ctrl-C\n"
+      "or SIGTERM.");
+}
+
+const char* JsonHelp() { return Tr("Print one JSON object (see varnel(1)); anywhere on the line"); }
 
 // Help as help2man reads it: the usage line first, then the description,
 // the arguments, the options, the verbs (by their one-line summary) and the
@@ -68,10 +77,9 @@ class HelpFormatter : public CLI::Formatter {
 std::string VersionText() {
   const std::string exe = platform::ExecutablePath();
   const auto v = platform::GetFileVersion(exe);
-  if (!v) return "varnel (no version record)";
-  return "varnel " + ExeVerGet(exe).ToText() + " (version record " + std::to_string(v->major) +
-         "." + std::to_string(v->minor) + "." + std::to_string(v->build) + "." +
-         std::to_string(v->revision) + ")";
+  if (!v) return Tr("varnel (no version record)");
+  return Format(Tr("varnel %s (version record %u.%u.%u.%u)"), ExeVerGet(exe).ToText().c_str(),
+                unsigned{v->major}, unsigned{v->minor}, unsigned{v->build}, unsigned{v->revision});
 }
 
 // The verb the command line names, or the command itself.
@@ -95,9 +103,11 @@ bool TakeJson(std::vector<std::string>& args) {
   return json;
 }
 
-constexpr char kConnectTimeoutHelp[] =
-    "Bound each connection (central login, in-store server,\n"
-    "FTP) to SECONDS, 1 to 3600; anywhere on the line";
+const char* ConnectTimeoutHelp() {
+  return Tr(
+      "Bound each connection (central login, in-store server,\n"
+      "FTP) to SECONDS, 1 to 3600; anywhere on the line");
+}
 constexpr long kMostConnectSeconds = 3600;
 
 // Takes --connect-timeout SECONDS (or =SECONDS) off the line, like --json.
@@ -109,8 +119,8 @@ std::optional<UsageProblem> TakeConnectTimeout(std::vector<std::string>& args,
     std::string value;
     if (*it == kOption) {
       if (it + 1 == args.end()) {
-        return UsageProblem{"--connect-timeout: missing SECONDS (a whole number from 1 to 3600)",
-                            {}};
+        return UsageProblem{
+            Tr("--connect-timeout: missing SECONDS (a whole number from 1 to 3600)"), {}};
       }
       value = *(it + 1);
       it = args.erase(it, it + 2);
@@ -126,8 +136,9 @@ std::optional<UsageProblem> TakeConnectTimeout(std::vector<std::string>& args,
     if (ec != std::errc() || end != value.data() + value.size() || number < 1 ||
         number > kMostConnectSeconds) {
       return UsageProblem{
-          "--connect-timeout: must be a whole number of seconds from 1 to 3600, not '" + value +
-              "'",
+          Format(
+              Tr("--connect-timeout: must be a whole number of seconds from 1 to 3600, not '%s'"),
+              value.c_str()),
           {}};
     }
     seconds = number;
@@ -150,15 +161,16 @@ std::optional<UsageProblem> CheckVerb(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg.empty() || arg[0] != '-') {
       if (FindVerb(arg.c_str()) != nullptr) return std::nullopt;
-      return UsageProblem{"unknown verb '" + arg + "'", Suggestions(arg, VerbNames())};
+      return UsageProblem{Format(Tr("unknown verb '%s'"), arg.c_str()),
+                          Suggestions(arg, VerbNames())};
     }
     if (std::find(own.begin(), own.end(), arg) == own.end()) {
-      return UsageProblem{"unknown option '" + arg + "'", Suggestions(arg, own)};
+      return UsageProblem{Format(Tr("unknown option '%s'"), arg.c_str()), Suggestions(arg, own)};
     }
     asks = true;
   }
   if (asks) return std::nullopt;
-  return UsageProblem{"no verb given", {}};
+  return UsageProblem{Tr("no verb given"), {}};
 }
 
 int Usage(const std::string& verb, bool json, const UsageProblem& problem) {
@@ -169,6 +181,7 @@ int Usage(const std::string& verb, bool json, const UsageProblem& problem) {
 }  // namespace
 
 int Main(int argc, char** argv) {
+  platform::StartTranslation("varnel", platform::LocaleFolder());
   std::vector<std::string> args(argv + 1, argv + argc);
   const bool json = TakeJson(args);
   std::optional<long> connect_timeout;
@@ -177,19 +190,25 @@ int Main(int argc, char** argv) {
   }
   platform::SetConnectBound(connect_timeout);
 
-  CLI::App app(kDescription, "varnel");
+  CLI::App app(DescriptionText(), "varnel");
   auto formatter = std::make_shared<HelpFormatter>();
   formatter->label("SUBCOMMAND", "VERB");
   formatter->column_width(24);
-  formatter->label("Positionals", "Arguments");
+  formatter->label("Positionals", Tr("Arguments"));
+  formatter->label("Usage", Tr("Usage"));
+  formatter->label("REQUIRED", Tr("REQUIRED"));
+  formatter->label("Excludes", Tr("Excludes"));
+  formatter->label("Needs", Tr("Needs"));
   app.formatter(formatter);
   app.require_subcommand(1);
-  app.set_version_flag("--version", VersionText(), "Print the version and exit");
-  app.set_help_flag("-h,--help", "Print this help and exit");
+  app.option_defaults()->group(Tr("Options"));
+  app.set_version_flag("--version", VersionText(), Tr("Print the version and exit"));
+  app.set_help_flag("-h,--help", Tr("Print this help and exit"));
   bool json_flag = false;  // taken off the line already: here for the help
-  app.add_flag("--json", json_flag, kJsonHelp);
+  app.add_flag("--json", json_flag, JsonHelp());
   long connect_seconds = 0;  // taken off the line already: here for the help
-  app.add_option("--connect-timeout", connect_seconds, kConnectTimeoutHelp)->option_text("SECONDS");
+  app.add_option("--connect-timeout", connect_seconds, ConnectTimeoutHelp())
+      ->option_text("SECONDS");
 
   // Each verb of the table with the flags the command line gives it.
   struct Command {
@@ -202,24 +221,26 @@ int Main(int argc, char** argv) {
   for (const VerbEntry& entry : VerbTable()) {
     std::unique_ptr<Verb> verb = entry.make();
     CLI::App* sub = app.add_subcommand(entry.name, verb->Summary());
+    // The group of the verb's options, by the name the language gives it.
+    sub->option_defaults()->group(Tr("Options"));
     formatter->descriptions[sub] = verb->Description();
-    sub->group("Verbs");
-    sub->footer(kExitStatus);
-    sub->set_help_flag("-h,--help", "Print this help and exit");
+    sub->group(Tr("Verbs"));
+    sub->footer(ExitStatusText());
+    sub->set_help_flag("-h,--help", Tr("Print this help and exit"));
     Command& command = commands[sub];  // map nodes stay where they are
-    sub->add_flag("--json", command.json, kJsonHelp);
-    sub->add_option("--connect-timeout", connect_seconds, kConnectTimeoutHelp)
+    sub->add_flag("--json", command.json, JsonHelp());
+    sub->add_option("--connect-timeout", connect_seconds, ConnectTimeoutHelp())
         ->option_text("SECONDS");
     if (entry.flags & kConfirms) {
-      sub->add_flag("-y,--yes", command.yes, "Do not ask (needed without a terminal)");
+      sub->add_flag("-y,--yes", command.yes, Tr("Do not ask (needed without a terminal)"));
     }
     verb->AddArguments(*sub);
     command.entry = &entry;
     command.verb = std::move(verb);
   }
 
-  app.footer(std::string(kExitStatus) +
-             "\n\nRun 'varnel VERB --help' for the arguments of a verb.");
+  app.footer(std::string(ExitStatusText()) + "\n\n" +
+             Tr("Run 'varnel VERB --help' for the arguments of a verb."));
 
   if (const auto problem = CheckVerb(args)) return Usage("", json, *problem);
   try {
@@ -237,9 +258,9 @@ int Main(int argc, char** argv) {
   const VerbEntry& entry = *command.entry;
   Session session(entry.name, json, command.yes);
   if ((entry.flags & kConfirms) && !command.yes && !StdinIsTerminal()) {
-    return session.Finish(
-        session.Refuse({std::string("refused to run ") + entry.name, "",
-                        "no terminal to confirm on", "give --yes to run it without asking"}));
+    return session.Finish(session.Refuse({Format(Tr("refused to run %s"), entry.name), "",
+                                          Tr("no terminal to confirm on"),
+                                          Tr("give --yes to run it without asking")}));
   }
   // From here Ctrl-C and SIGTERM ask the operation to stop at a safe point.
   platform::CatchInterruptions();
@@ -254,7 +275,7 @@ int Main(int argc, char** argv) {
     // reason and status 1, never an abort.
     const platform::Error e = platform::CaughtError();
     if (e.Number() != platform::kErrUserInterrupt) {
-      exit = session.Fail({"stopped", "", e.Description(), ""});
+      exit = session.Fail({Tr("stopped"), "", e.Description(), ""});
     }
   }
   return session.Finish(session.AfterStop(exit, prepared));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/network/tcp_probe.h"
+#include "platform/text/translation.h"
 #include "platform/wininet/wininet.h"
 
 namespace varnel::cli {
@@ -19,11 +20,12 @@ std::string FtpCause(std::int32_t code, const std::string& text, const std::stri
       return platform::ProbeTcp(probe).cause;
     }
     case platform::kErrorInternetTimeout:
-      return "no answer, timed out after " + std::to_string(std::lround(waited)) + " s";
+      return platform::Format(platform::Tr("no answer, timed out after %ld s"),
+                              std::lround(waited));
     case platform::kErrorInternetNameNotResolved:
-      return "host name not found";
+      return platform::Tr("host name not found");
     case platform::kErrorInternetConnectionAborted:
-      return "the server dropped the connection";
+      return platform::Tr("the server dropped the connection");
     default:
       return "FTP: " + text;
   }

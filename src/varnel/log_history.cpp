@@ -7,6 +7,16 @@
 
 namespace varnel::cli {
 
+std::string ReadableLine(std::string_view line) {
+  std::string text;
+  text.reserve(line.size());
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    text.push_back(line[i]);
+    if (line[i] == '\'' && i + 1 < line.size() && line[i + 1] == '\'') ++i;
+  }
+  return text;
+}
+
 std::vector<LoggedLine> ProgramLog(std::string_view file_name) {
   // The log as its writers find it: a name of another case is the log.
   std::ifstream file(platform::MapPath(platform::ProgramFolder() + "/" + std::string(file_name)),

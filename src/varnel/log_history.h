@@ -16,6 +16,12 @@ struct LoggedLine {
   std::string message;  // "Kelvar(ErrLogSend):FTPサーバに接続できませんでした"
 };
 
+// A log line as people read it. The logger doubles every apostrophe of the
+// line it writes (the central copy embeds it in an SQL literal), so a
+// server's "Login failed for user 'NinsyoID'" stands there with two of
+// each: shown with one, as the server sent it.
+std::string ReadableLine(std::string_view line);
+
 // The lines of `file_name` ("err.log") in the program folder, oldest first;
 // none when there is no such file.
 std::vector<LoggedLine> ProgramLog(std::string_view file_name);

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "platform/db/connect_wait.h"
+#include "platform/text/translation.h"
 
 int main(int argc, char** argv) {
   try {
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     // Before or after a verb ran (the program folder, the output).
     std::fprintf(stderr, "varnel: %s\n", e.what());
   } catch (...) {
-    std::fprintf(stderr, "varnel: stopped by an unknown error\n");
+    std::fprintf(stderr, "varnel: %s\n", varnel::platform::Tr("stopped by an unknown error"));
   }
   return 1;
 }

@@ -3,11 +3,15 @@
 #include <cstdio>
 
 #include "platform/files/paths.h"
+#include "platform/text/translation.h"
 #include "varnel/byte_text.h"
 
 namespace varnel::cli {
 namespace {
 
+using platform::Format;
+using platform::Tr;
+using platform::TrN;
 using std::chrono::duration;
 
 // The verbs whose runs take each lock of the common module: a run waits for
@@ -17,8 +21,8 @@ struct LockVerbs {
   const char* verbs;
 };
 constexpr LockVerbs kLockVerbs[] = {
-    {"ErrLog", "errlog-send or errlog-delete"},
-    {"Release", "release or release-undo (or Kelvar)"},
+    {"ErrLog", platform::TrMark("errlog-send or errlog-delete")},
+    {"Release", platform::TrMark("release or release-undo (or Kelvar)")},
 };
 
 std::string Printf(const char* format, double value) {
@@ -62,61 +66,64 @@ void ProgressView::Show(const Progress& p) {
     case ProgressStep::kWaiting: {
       std::string verbs = verb_;
       for (const LockVerbs& shared : kLockVerbs) {
-        if (shared.lock == p.item) verbs = shared.verbs;
+        if (shared.lock == p.item) verbs = Tr(shared.verbs);
       }
-      err_.Line("waiting for another run of " + verbs + " on this program folder (" +
-                platform::ProgramFolder() + ") to end ...");
+      err_.Line(Format(Tr("waiting for another run of %s on this program folder (%s) to end ..."),
+                       verbs.c_str(), platform::ProgramFolder().c_str()));
       break;
     }
     case ProgressStep::kRows:
       ShowRows(p);
       break;
     case ProgressStep::kArchiving:
-      err_.Status("archiving " + FileName(p.item) + " (" + ByteText(p.total) + ") ...");
+      err_.Status(
+          Format(Tr("archiving %s (%s) ..."), FileName(p.item).c_str(), ByteText(p.total).c_str()));
       break;
     case ProgressStep::kArchived:
-      err_.Line("archived " + FileName(p.item) + ": " + ByteText(p.done));
+      err_.Line(Format(Tr("archived %s: %s"), FileName(p.item).c_str(), ByteText(p.done).c_str()));
       break;
     case ProgressStep::kSending:
-      ShowBytes("sending", p);
+      ShowBytes(Tr("sending %s (%s) ..."), Tr("sending %s: %s"), p);
       break;
     case ProgressStep::kSent:
-      ShowMoved("sent", p);
+      ShowMoved(Tr("sent %s: %s"), p);
       break;
     case ProgressStep::kReceiving:
-      ShowBytes("receiving", p);
+      ShowBytes(Tr("receiving %s (%s) ..."), Tr("receiving %s: %s"), p);
       break;
     case ProgressStep::kReceived:
-      ShowMoved("received", p);
+      ShowMoved(Tr("received %s: %s"), p);
       break;
   }
 }
 
-void ProgressView::ShowBytes(const char* moving, const Progress& p) {
+void ProgressView::ShowBytes(const char* starting, const char* moving, const Progress& p) {
   const Clock::time_point now = Clock::now();
   const std::string item(p.item);
   if (p.done == 0) {
     started_ = now;
     drawn_ = now;
-    err_.Status(std::string(moving) + " " + item + " (" + ByteText(p.total) + ") ...");
+    err_.Status(Format(starting, item.c_str(), ByteText(p.total).c_str()));
     return;
   }
   if (!TimeToDraw(now)) return;
-  std::string text = std::string(moving) + " " + item + ": " + ByteText(p.done);
+  std::string bytes = ByteText(p.done);
   if (p.total > 0) {
-    text += " of " + ByteText(p.total) +
-            Printf(" (%.0f%%)", 100.0 * static_cast<double>(p.done) / static_cast<double>(p.total));
+    bytes = Format(Tr("%s of %s (%.0f%%)"), bytes.c_str(), ByteText(p.total).c_str(),
+                   100.0 * static_cast<double>(p.done) / static_cast<double>(p.total));
   }
+  std::string text = Format(moving, item.c_str(), bytes.c_str());
   const double seconds = duration<double>(now - started_).count();
-  if (seconds > 0.05) text += ", " + RateText(p.done, seconds);
+  if (seconds > 0.05) text = Format(Tr("%s, %s"), text.c_str(), RateText(p.done, seconds).c_str());
   err_.Status(text + " ...");
 }
 
 void ProgressView::ShowMoved(const char* moved, const Progress& p) {
   const double seconds = duration<double>(Clock::now() - started_).count();
-  std::string line = std::string(moved) + " " + std::string(p.item) + ": " + ByteText(p.done);
+  std::string line = Format(moved, std::string(p.item).c_str(), ByteText(p.done).c_str());
   if (seconds > 0.05 && p.done > 0) {
-    line += " in " + Printf("%.1f s", seconds) + " (" + RateText(p.done, seconds) + ")";
+    line =
+        Format(Tr("%s in %.1f s (%s)"), line.c_str(), seconds, RateText(p.done, seconds).c_str());
   }
   err_.Line(line);
 }
@@ -132,20 +139,22 @@ void ProgressView::ShowRows(const Progress& p) {
 
   const double seconds = duration<double>(now - started_).count();
   const double rate = seconds > 0 ? static_cast<double>(p.done) / seconds : 0;
-  std::string text = std::string(p.operation) + ": " + std::to_string(p.done) + "/" +
-                     std::to_string(p.total) + " rows";
+  const auto total = static_cast<unsigned long>(p.total);
+  std::string text =
+      Format(TrN("%s: %lld/%lu row", "%s: %lld/%lu rows", total), std::string(p.operation).c_str(),
+             static_cast<long long>(p.done), total);
   if (p.total > 0) {
     text += Printf(" (%.0f%%)", 100.0 * static_cast<double>(p.done) / static_cast<double>(p.total));
   }
   if (last) {
-    text += " in " + Printf("%.1f s", seconds);
-    if (rate > 0) text += Printf(", %.0f rows/s", rate);
+    text = Format(Tr("%s in %.1f s"), text.c_str(), seconds);
+    if (rate > 0) text = Format(Tr("%s, %.0f rows/s"), text.c_str(), rate);
     err_.Line(text);
     return;
   }
   if (rate > 0) {
-    text += Printf(", %.0f rows/s", rate) + ", " +
-            DurationText(static_cast<double>(p.total - p.done) / rate) + " left";
+    text = Format(Tr("%s, %.0f rows/s, %s left"), text.c_str(), rate,
+                  DurationText(static_cast<double>(p.total - p.done) / rate).c_str());
   }
   err_.Status(text);
 }

@@ -21,7 +21,8 @@ class ProgressView {
  private:
   using Clock = std::chrono::steady_clock;
   void ShowRows(const Progress& progress);
-  void ShowBytes(const char* moving, const Progress& progress);
+  // `starting` and `moving` format the item and its bytes.
+  void ShowBytes(const char* starting, const char* moving, const Progress& progress);
   void ShowMoved(const char* moved, const Progress& progress);
   // False while the last status line is younger than a tenth of a second.
   bool TimeToDraw(Clock::time_point now);

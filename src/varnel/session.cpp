@@ -13,11 +13,16 @@
 #include "platform/files/paths.h"
 #include "platform/files/read_file.h"
 #include "platform/runtime/interruption.h"
+#include "platform/text/translation.h"
 #include "varnel/byte_text.h"
+#include "varnel/log_history.h"
 #include "varnel/startup_problem.h"
 
 namespace varnel::cli {
 namespace {
+
+using platform::Format;
+using platform::Tr;
 
 // Values of the database may be in any encoding: never let one break the
 // output.
@@ -36,8 +41,14 @@ Json TextOrNull(const std::string& text) { return text.empty() ? Json(nullptr) :
 std::string Alternatives(const std::vector<std::string>& words) {
   std::string text;
   for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
-    text += "'" + words[i] + "'";
+    const std::string word = Format(Tr("'%s'"), words[i].c_str());
+    if (i == 0) {
+      text = word;
+    } else if (i + 1 == words.size()) {
+      text = Format(Tr("%s or %s"), text.c_str(), word.c_str());
+    } else {
+      text = Format(Tr("%s, %s"), text.c_str(), word.c_str());
+    }
   }
   return text;
 }
@@ -58,9 +69,9 @@ void Session::WarnOfGarbledSettings(const std::string& file) {
     at = end == std::string::npos ? text->size() : end + 1;
   }
   if (!binary && section) return;
-  Note("warning: " + file + " is no settings file (" +
-       (binary ? "binary bytes" : "no [section] in it") +
-       "): every setting takes its default; mend or remove the file");
+  Note(Format(Tr("warning: %s is no settings file (%s): every setting takes its default; mend or "
+                 "remove the file"),
+              file.c_str(), binary ? Tr("binary bytes") : Tr("no [section] in it")));
 }
 
 Session::Session(std::string verb, bool json, bool yes)
@@ -89,15 +100,13 @@ Session::~Session() {
 // "connecting to central server 127.0.0.1,47001 (12 s of 600)"; the
 // start-up's attempts at the in-store server as its window counts them.
 void Session::OnConnectWait(const std::string& address, long waited, long timeout) {
-  std::string line =
-      "connecting to " + (connecting_.empty() ? "server" : connecting_) + " " + address + " (";
+  const char* server = connecting_.empty() ? Tr("server") : Tr(connecting_.c_str());
+  std::string seconds =
+      timeout > 0 ? Format(Tr("%ld s of %ld"), waited, timeout) : Format(Tr("%ld s"), waited);
   if (connecting_ == "in-store server" && attempts_ > 0) {
-    line += std::to_string(attempt_) + "/" + std::to_string(attempts_) + ", ";
+    seconds = Format(Tr("%d/%d, %s"), attempt_, attempts_, seconds.c_str());
   }
-  line += std::to_string(waited) + " s";
-  if (timeout > 0) line += " of " + std::to_string(timeout);
-  line += ")";
-  err_.Status(line);
+  err_.Status(Format(Tr("connecting to %s %s (%s)"), server, address.c_str(), seconds.c_str()));
 }
 
 std::string Session::Prefix() const {
@@ -108,11 +117,11 @@ std::string Session::Prefix() const {
 // terminal shows the latest as the status line, so a long wait is seen.
 void Session::OnLogged(const std::string& line) {
   log_.push_back(line);
-  err_.Status(line);
+  err_.Status(ReadableLine(line));
 }
 
 void Session::ShowLogged() {
-  for (; log_shown_ < log_.size(); ++log_shown_) err_.Line(log_[log_shown_]);
+  for (; log_shown_ < log_.size(); ++log_shown_) err_.Line(ReadableLine(log_[log_shown_]));
 }
 
 void Session::OnProgress(const Progress& p) {
@@ -140,17 +149,18 @@ bool Session::RequireProgramFolder() {
     WarnOfGarbledSettings(folder + "/BrontalPro.ini");
     return true;
   }
-  Fail({"no program folder", folder,
-        facts.exists ? "not a folder"
-                     : (facts.problem.empty() ? "missing" : "missing: " + facts.problem),
-        "set VARNEL_PROGRAM_FOLDER to the folder of BrontalPro.ini and err.log"});
+  Fail({Tr("no program folder"), folder,
+        facts.exists ? Tr("not a folder")
+                     : (facts.problem.empty() ? std::string(Tr("missing"))
+                                              : Format(Tr("missing: %s"), facts.problem.c_str())),
+        Tr("set VARNEL_PROGRAM_FOLDER to the folder of BrontalPro.ini and err.log")});
   return false;
 }
 
 bool Session::Prepare(Needs needs) {
   if (needs == Needs::kNothing) return true;
   const std::size_t mark = Mark();
-  connecting_ = "in-store server";
+  connecting_ = platform::TrMark("in-store server");
   platform::db::ForgetConnectFailure();
   const int init = Init();
   err_.EndStatus();  // the wait shown is over
@@ -164,8 +174,9 @@ bool Session::Prepare(Needs needs) {
         break;  // the verb meets the failure; its lines are shown
       case Needs::kInStorePart:
         if (InStorePartDone()) {
-          Note("the start-up failed after its in-store part (see the err.log lines below); " +
-               verb_ + " goes on, as the window's run button does");
+          Note(Format(Tr("the start-up failed after its in-store part (see the err.log lines "
+                         "below); %s goes on, as the window's run button does"),
+                      verb_.c_str()));
           break;
         }
         [[fallthrough]];
@@ -182,7 +193,7 @@ bool Session::Prepare(Needs needs) {
 
 bool Session::CentralLogin(bool going_on) {
   const std::size_t mark = Mark();
-  connecting_ = "central server";
+  connecting_ = platform::TrMark("central server");
   platform::db::ForgetConnectFailure();
   const bool logged_in = LoginCheck(server_, database_) == -1;
   err_.EndStatus();
@@ -203,7 +214,7 @@ bool Session::Confirm(const std::string& question) {
   // What the run logged so far belongs to the question.
   ShowLogged();
   if (AskYesNo(err_, question)) return true;
-  Refuse({"cancelled", "", "the answer was not yes", "nothing was changed"});
+  Refuse({Tr("cancelled"), "", Tr("the answer was not yes"), Tr("nothing was changed")});
   return false;
 }
 
@@ -261,7 +272,7 @@ Exit Session::Refuse(const Problem& problem) {
 
 Exit Session::Interrupted(const std::string& how_far, const std::string& rest) {
   const int signal = platform::Interruption();
-  const Problem problem{std::string("interrupted by ") + platform::InterruptionName(signal), "",
+  const Problem problem{Format(Tr("interrupted by %s"), platform::InterruptionName(signal)), "",
                         how_far, rest};
   // The stop is the run's problem, whatever failed on the way to it.
   if (problem_) {
@@ -279,32 +290,36 @@ Exit Session::AfterStop(Exit exit, bool prepared) {
     return exit;
   }
   if (exit == Exit::kSuccess) {
-    Note(std::string("the stop (") + platform::InterruptionName(platform::Interruption()) +
-         ") came when the work was done");
+    Note(Format(Tr("the stop (%s) came when the work was done"),
+                platform::InterruptionName(platform::Interruption())));
     return exit;
   }
-  const std::string again = "run 'varnel " + verb_ + "' again";
+  const std::string again = Format(Tr("run 'varnel %s' again"), verb_.c_str());
   if (!prepared) {
-    return Interrupted(connecting_.empty() ? "stopped during the start-up; nothing was changed"
-                                           : "stopped while connecting to the " + connecting_ +
-                                                 "; nothing was changed",
+    return Interrupted(connecting_.empty()
+                           ? std::string(Tr("stopped during the start-up; nothing was changed"))
+                           : Format(Tr("stopped while connecting to the %s; nothing was changed"),
+                                    Tr(connecting_.c_str())),
                        again);
   }
   if (exit == Exit::kRefused)
-    return Interrupted("stopped before it began; nothing was changed", again);
-  return Interrupted("stopped before the end (see the err.log lines)", again);
+    return Interrupted(Tr("stopped before it began; nothing was changed"), again);
+  return Interrupted(Tr("stopped before the end (see the err.log lines)"), again);
 }
 
 Exit Session::UsageError(const std::string& cause, const std::vector<std::string>& suggestions) {
   const std::string help = verb_.empty() ? "varnel --help" : "varnel " + verb_ + " --help";
   std::string line = cause;
-  if (!suggestions.empty()) line += "; did you mean " + Alternatives(suggestions) + "?";
+  if (!suggestions.empty()) {
+    line = Format(Tr("%s; did you mean %s?"), line.c_str(), Alternatives(suggestions).c_str());
+  }
+  const std::string try_help = Format(Tr("try '%s'"), help.c_str());
   suggestions_ = suggestions;
-  problem_ = Problem{"the command line", "", cause, "try '" + help + "'"};
+  problem_ = Problem{Tr("the command line"), "", cause, try_help};
   notes_.push_back(line);
-  notes_.push_back("try '" + help + "'");
+  notes_.push_back(try_help);
   err_.Line(Prefix() + line);
-  err_.Line("try '" + help + "'");
+  err_.Line(try_help);
   return Exit::kUsage;
 }
 
@@ -315,8 +330,8 @@ std::vector<std::string> Session::LoggedSince(std::size_t mark) const {
 int Session::Finish(Exit exit) {
   if (exit != Exit::kSuccess && !problem_) {
     // Every run that did not succeed says so in a line of its own.
-    SetProblem({verb_ + " failed", "",
-                log_.empty() ? "no reason was logged" : "see the err.log lines below", ""});
+    SetProblem({Format(Tr("%s failed"), verb_.c_str()), "",
+                log_.empty() ? Tr("no reason was logged") : Tr("see the err.log lines below"), ""});
   }
   ShowLogged();
   const int status = static_cast<int>(exit);

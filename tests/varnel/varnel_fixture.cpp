@@ -51,6 +51,10 @@ void VarnelTest::SetUp() {
   had_root_ = root != nullptr;
   previous_root_ = root ? root : "";
   ::setenv("VARNEL_DRIVE_ROOT", drives_.c_str(), 1);
+  // varnel speaks the language of the environment: the expectations are
+  // English whatever the developer's locale.
+  ::setenv("LC_ALL", "C", 1);
+  ::unsetenv("LANGUAGE");
 
   fs::create_directories(program_);
   for (const char* file : {"varnel", "varnel_sqlext.so"}) {

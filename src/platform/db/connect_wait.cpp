@@ -14,6 +14,7 @@
 #include "platform/network/tcp_probe.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/interruption.h"
+#include "platform/text/translation.h"
 
 namespace varnel::platform::db {
 namespace {
@@ -117,10 +118,10 @@ void RecordConnectFailure(const std::string& address, long timeout, double waite
                          (timeout > 0 && waited + 0.5 >= static_cast<double>(timeout));
   if (sqlstate == "28000" || native == 18456 || native == 4060 || Has(message, "Login failed")) {
     failure.cause = ConnectCause::kLoginRefused;
-    failure.words = "login refused";
+    failure.words = Tr("login refused");
   } else if (timed_out) {
     failure.cause = ConnectCause::kTimedOut;
-    failure.words = "no answer, timed out after " + std::to_string(timeout) + " s";
+    failure.words = Format(Tr("no answer, timed out after %ld s"), timeout);
   } else if (probe.port > 0) {
     // The driver says only that it could not connect: a short look at the
     // port tells why.

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/text/translation.h"
+
 namespace varnel::platform {
 namespace {
 
@@ -120,24 +122,24 @@ void SetFailure(ProbeResult& result, int error) {
   switch (error) {
     case ECONNREFUSED:
       result.state = ProbeState::kRefused;
-      result.cause = "connection refused: nothing listens on that port";
+      result.cause = Tr("connection refused: nothing listens on that port");
       break;
     case ENETUNREACH:
       result.state = ProbeState::kUnreachable;
-      result.cause = "network unreachable: no route to it from this computer";
+      result.cause = Tr("network unreachable: no route to it from this computer");
       break;
     case EHOSTUNREACH:
       result.state = ProbeState::kUnreachable;
-      result.cause = "host unreachable: no answer to the network's address query";
+      result.cause = Tr("host unreachable: no answer to the network's address query");
       break;
     case ETIMEDOUT:
       result.state = ProbeState::kTimedOut;
-      result.cause = "the connection timed out";
+      result.cause = Tr("the connection timed out");
       break;
     case EACCES:
     case EPERM:
       result.state = ProbeState::kFailed;
-      result.cause = "the connection is not permitted here (a firewall rule?)";
+      result.cause = Tr("the connection is not permitted here (a firewall rule?)");
       break;
     default:
       result.state = ProbeState::kFailed;
@@ -165,7 +167,7 @@ std::unique_ptr<Socket> Connect(const sockaddr_storage& address, socklen_t lengt
   }
   if (!WaitFor(socket->fd(), POLLOUT, deadline)) {
     result.state = ProbeState::kTimedOut;
-    result.cause = "no connection within " + SecondsText(bound);
+    result.cause = Format(Tr("no connection within %s"), SecondsText(bound).c_str());
     return nullptr;
   }
   int error = 0;
@@ -181,42 +183,41 @@ std::unique_ptr<Socket> Connect(const sockaddr_storage& address, socklen_t lengt
 void Converse(const Socket& socket, const ProbeRequest& request, Clock::time_point deadline,
               ProbeResult& result) {
   result.state = ProbeState::kAnswered;
-  result.cause = "connected";
+  result.cause = Tr("connected");
   if (!request.greeting.empty() &&
       ::send(socket.fd(), request.greeting.data(), request.greeting.size(), MSG_NOSIGNAL) < 0) {
     result.state = ProbeState::kClosed;
-    result.cause = std::string("the connection broke at once: ") + std::strerror(errno);
+    result.cause = Format(Tr("the connection broke at once: %s"), std::strerror(errno));
     return;
   }
   if (!request.await_answer) return;
   if (!WaitFor(socket.fd(), POLLIN, deadline)) {
     result.state = ProbeState::kNoAnswer;
-    result.cause = "connected, but no answer within " + SecondsText(request.bound);
+    result.cause =
+        Format(Tr("connected, but no answer within %s"), SecondsText(request.bound).c_str());
     return;
   }
   char buffer[kAnswerBytes];
   const ssize_t got = ::recv(socket.fd(), buffer, sizeof buffer, 0);
   if (got > 0) {
     result.answer.assign(buffer, static_cast<std::size_t>(got));
-    result.cause = "answered";
+    result.cause = Tr("answered");
   } else {
     result.state = ProbeState::kClosed;
     result.cause =
-        got == 0 ? "connected, but the service closed the connection without a word"
-                 : std::string("connected, but the connection broke: ") + std::strerror(errno);
+        got == 0
+            ? std::string(Tr("connected, but the service closed the connection without a word"))
+            : Format(Tr("connected, but the connection broke: %s"), std::strerror(errno));
   }
 }
 
 }  // namespace
 
 std::string SecondsText(milliseconds time) {
-  char text[32];
   if (time.count() % 1000 == 0) {
-    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(time.count() / 1000));
-  } else {
-    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(time.count()) / 1000);
+    return Format(Tr("%lld s"), static_cast<long long>(time.count() / 1000));
   }
-  return text;
+  return Format(Tr("%.1f s"), static_cast<double>(time.count()) / 1000);
 }
 
 std::string_view ProbeCode(ProbeState state) {
@@ -251,18 +252,19 @@ ProbeResult ProbeTcp(const ProbeRequest& request) {
     return result;
   };
   if (request.host.empty() || request.port <= 0 || request.port > 65535) {
-    result.cause = request.host.empty() ? "no host given" : "no port given";
+    result.cause = request.host.empty() ? Tr("no host given") : Tr("no port given");
     return finish();
   }
   const std::optional<Addresses> found = Resolve(request.host, request.port, deadline);
   if (!found) {
     result.state = ProbeState::kTimedOut;
-    result.cause = "the name was not resolved within " + SecondsText(request.bound);
+    result.cause =
+        Format(Tr("the name was not resolved within %s"), SecondsText(request.bound).c_str());
     return finish();
   }
   if (found->error != 0 || found->list.empty()) {
     result.state = ProbeState::kNameNotFound;
-    result.cause = std::string("name not found (") + ::gai_strerror(found->error) + ")";
+    result.cause = Format(Tr("name not found (%s)"), ::gai_strerror(found->error));
     return finish();
   }
   // Each address in turn, as a client does, until one connects.

@@ -9,12 +9,18 @@
 #include "platform/text/ansi_codepage.h"
 #include "platform/text/clock.h"
 #include "platform/text/regional.h"
+#include "platform/text/translation.h"
 #include "release/journal_text.h"
 #include "release/journal_view.h"
 #include "varnel/journal_json.h"
+#include "varnel/log_history.h"
 
 namespace varnel::cli {
 namespace {
+
+using platform::Format;
+using platform::Tr;
+using platform::TrN;
 
 struct LogLine {
   std::string file;   // "err.log"
@@ -91,8 +97,8 @@ Outcome FromLine(const std::optional<LogLine>& line, const std::string& unreadab
   outcome.json["message"] = line->message;
   const bool ok = succeeded(line->message);
   SetState(outcome, ok ? "succeeded" : "failed",
-           line->stamp + " (" + line->file + "): " + line->message +
-               (ok ? " (succeeded)" : " (failed)"));
+           Format(ok ? Tr("%s (%s): %s (succeeded)") : Tr("%s (%s): %s (failed)"),
+                  line->stamp.c_str(), line->file.c_str(), ReadableLine(line->message).c_str()));
   return outcome;
 }
 
@@ -102,7 +108,8 @@ Outcome LastRelease() {
   Outcome outcome;
   const JournalListing listing = ReleaseJournalList();
   if (listing.result != 0) {
-    SetState(outcome, "unreadable", "the release journal cannot be read: " + listing.message);
+    SetState(outcome, "unreadable",
+             Format(Tr("the release journal cannot be read: %s"), listing.message.c_str()));
     return outcome;
   }
   const JournalEntry* last = nullptr;
@@ -110,23 +117,28 @@ Outcome LastRelease() {
     if (entry.kind == kReleaseEntry) last = &entry;
   }
   if (!last) {
-    SetState(outcome, "none", "no release in the journal " + ReleaseJournalPath());
+    SetState(outcome, "none",
+             Format(Tr("no release in the journal %s"), ReleaseJournalPath().c_str()));
     return outcome;
   }
   outcome.json["entry"] = EntryJson(*last, false);
   std::string rows;
   bool deleted = false;
   for (const JournalPart& part : last->parts) {
-    rows += (rows.empty() ? "" : ", ") + part.table + " " + std::to_string(part.row_count) +
-            (part.row_count == 1 ? " row " : " rows ") + part.state;
+    const auto count = static_cast<unsigned long>(part.row_count);
+    const std::string table = Format(TrN("%s %lu row %s", "%s %lu rows %s", count),
+                                     part.table.c_str(), count, part.state.c_str());
+    rows = rows.empty() ? table : Format(Tr("%s, %s"), rows.c_str(), table.c_str());
     deleted = deleted || part.state == kDeleted;
   }
   const std::string status = EntryStatus(*last);
   const std::string code = last->undone_by != 0 ? "undone" : deleted ? "deleted" : "not_deleted";
-  SetState(outcome, code,
-           "entry " + std::to_string(last->id) + ", " + last->time + ", " + last->program +
-               " run by " + last->operator_name + " on " + last->computer + ": " +
-               (rows.empty() ? "no rows" : rows) + (status.empty() ? "" : "; " + status));
+  std::string text =
+      Format(Tr("entry %lld, %s, %s run by %s on %s: %s"), static_cast<long long>(last->id),
+             last->time.c_str(), last->program.c_str(), last->operator_name.c_str(),
+             last->computer.c_str(), rows.empty() ? Tr("no rows") : rows.c_str());
+  if (!status.empty()) text = Format(Tr("%s; %s"), text.c_str(), status.c_str());
+  SetState(outcome, code, text);
   return outcome;
 }
 
@@ -143,8 +155,8 @@ Outcome LastLogShipping() {
       unreadable);
   // Every line these write tells of a failure.
   return FromLine(line, unreadable,
-                  "no line of ErrLogSend or MDBDataSend in err.log or Haishin.log (a shipping "
-                  "that succeeds writes none)",
+                  Tr("no line of ErrLogSend or MDBDataSend in err.log or Haishin.log (a "
+                     "shipping that succeeds writes none)"),
                   [](const std::string&) { return false; });
 }
 
@@ -154,7 +166,7 @@ Outcome LastUpdate() {
       {"err.log"}, [](const std::string& message) { return message.rfind("VerUpTreat:", 0) == 0; },
       unreadable);
   return FromLine(
-      line, unreadable, "no line of VerUpTreat in err.log",
+      line, unreadable, Tr("no line of VerUpTreat in err.log"),
       [](const std::string& message) { return message.find("VerUp成功") != std::string::npos; });
 }
 

@@ -7,11 +7,14 @@
 #include "platform/db/tds_prelogin.h"
 #include "platform/files/file_facts.h"
 #include "platform/network/tcp_probe.h"
+#include "platform/text/translation.h"
 
 namespace varnel::cli {
 namespace {
 
+using platform::Format;
 using platform::ProbeState;
+using platform::Tr;
 using Location = platform::db::SqlServerLocation;
 
 std::string SecondsTaken(double seconds) {
@@ -27,12 +30,13 @@ void SetProbe(ServerCheck& check, const platform::ProbeResult& probe, const std:
   if (probe.state == ProbeState::kAnswered) {
     check.ok = true;
     SetState(check, "answered",
-             "answers at " + probe.address + " (" + SecondsTaken(probe.seconds) + ")");
+             Format(Tr("answers at %s (%s)"), probe.address.c_str(),
+                    SecondsTaken(probe.seconds).c_str()));
     return;
   }
   check.json["advice"] = advice;
   SetState(check, std::string(platform::ProbeCode(probe.state)),
-           probe.cause + " at " + probe.address + ": " + advice);
+           Format(Tr("%s at %s: %s"), probe.cause.c_str(), probe.address.c_str(), advice.c_str()));
 }
 
 // The driver manager's profile functions, which read odbc.ini, are not
@@ -48,7 +52,7 @@ Location Locate(const std::string& address, const std::string& catalog) {
 void SetState(ServerCheck& check, const std::string& code, const std::string& text) {
   check.json["state"] = code;
   check.json["state_text"] = text;
-  check.line += ": " + text;
+  check.line = Format(Tr("%s: %s"), check.line.c_str(), text.c_str());
 }
 
 ServerCheck CheckSqlServer(const std::string& address, const std::string& catalog,
@@ -58,18 +62,21 @@ ServerCheck CheckSqlServer(const std::string& address, const std::string& catalo
   check.json["address"] = address;
   check.json["origin"] = origin;
   check.json["catalog"] = catalog;
-  check.line = address + " (" + origin + ", catalog " + catalog + ")";
+  check.line = Format(Tr("%s (%s, catalog %s)"), address.c_str(), origin.c_str(), catalog.c_str());
   const Location where = Locate(address, catalog);
   if (!where.data_source.empty()) check.json["data_source"] = where.data_source;
   switch (where.kind) {
     case Location::Kind::kMalformed:
       check.json["advice"] = advice;
-      SetState(check, "malformed", "the address cannot be used: " + where.problem + ": " + advice);
+      SetState(
+          check, "malformed",
+          Format(Tr("the address cannot be used: %s: %s"), where.problem.c_str(), advice.c_str()));
       return check;
     case Location::Kind::kOther:
       check.ok = true;
       SetState(check, "not_probed",
-               "ODBC data source " + where.data_source + " of a driver this look does not know");
+               Format(Tr("ODBC data source %s of a driver this look does not know"),
+                      where.data_source.c_str()));
       return check;
     case Location::Kind::kFile: {
       // A data source over an SQLite file stands for the server (the demo
@@ -79,14 +86,15 @@ ServerCheck CheckSqlServer(const std::string& address, const std::string& catalo
       check.ok = file.exists && file.readable && file.writable;
       if (check.ok) {
         SetState(check, "file_found",
-                 "ODBC data source " + where.data_source + ", file " + where.file +
-                     " (found, readable and writable)");
+                 Format(Tr("ODBC data source %s, file %s (found, readable and writable)"),
+                        where.data_source.c_str(), where.file.c_str()));
       } else {
         check.json["advice"] = advice;
         SetState(check, file.exists ? "file_unusable" : "file_missing",
-                 "ODBC data source " + where.data_source + ", file " + where.file +
-                     (file.exists ? " cannot be read and written by this account" : " is missing") +
-                     ": " + advice);
+                 Format(file.exists ? Tr("ODBC data source %s, file %s cannot be read and "
+                                         "written by this account: %s")
+                                    : Tr("ODBC data source %s, file %s is missing: %s"),
+                        where.data_source.c_str(), where.file.c_str(), advice.c_str()));
       }
       return check;
     }
@@ -95,8 +103,9 @@ ServerCheck CheckSqlServer(const std::string& address, const std::string& catalo
       check.json["instance"] = where.address.instance;
       check.ok = true;
       SetState(check, "not_probed",
-               "instance " + where.address.instance + " on " + where.address.host +
-                   ": its port is found by the server's browser service, not probed here");
+               Format(Tr("instance %s on %s: its port is found by the server's browser service, "
+                         "not probed here"),
+                      where.address.instance.c_str(), where.address.host.c_str()));
       return check;
     case Location::Kind::kTcp:
       break;
@@ -110,7 +119,8 @@ ServerCheck CheckSqlServer(const std::string& address, const std::string& catalo
     check.json["seconds"] = probe.seconds;
     check.json["advice"] = advice;
     SetState(check, "not_sql_server",
-             "something answers at " + probe.address + ", but not as an SQL server: " + advice);
+             Format(Tr("something answers at %s, but not as an SQL server: %s"),
+                    probe.address.c_str(), advice.c_str()));
     return check;
   }
   SetProbe(check, probe, advice);
@@ -123,10 +133,10 @@ ServerCheck CheckFtpServer(const std::string& host, int port, const std::string&
   check.json["host"] = host;
   check.json["port"] = port;
   check.json["origin"] = origin;
-  check.line = host + ":" + std::to_string(port) + " (" + origin + ")";
+  check.line = Format(Tr("%s:%d (%s)"), host.c_str(), port, origin.c_str());
   const std::string advice =
-      "is the FTP server running there, and are Endpoints/DefaultUpdateHost and the central "
-      "login's FTP port right?";
+      Tr("is the FTP server running there, and are Endpoints/DefaultUpdateHost and the central "
+         "login's FTP port right?");
   const platform::ProbeResult probe = platform::ProbeTcp({host, port, bound, "", true});
   if (probe.state == ProbeState::kAnswered) {
     // The first line of the greeting: "220 ..." when the server takes logins.
@@ -137,8 +147,8 @@ ServerCheck CheckFtpServer(const std::string& host, int port, const std::string&
       check.json["seconds"] = probe.seconds;
       check.json["advice"] = advice;
       SetState(check, "refused_logins",
-               "the server at " + probe.address + " greets with \"" + greeting +
-                   "\" and takes no login: " + advice);
+               Format(Tr("the server at %s greets with \"%s\" and takes no login: %s"),
+                      probe.address.c_str(), greeting.c_str(), advice.c_str()));
       return check;
     }
   }

@@ -8,11 +8,15 @@
 #include "ftp/drovik.h"
 #include "platform/files/file_facts.h"
 #include "platform/files/paths.h"
+#include "platform/text/translation.h"
 #include "varnel/session.h"
 #include "varnel/verbs/verbs.h"
 
 namespace varnel::cli {
 namespace {
+
+using platform::Format;
+using platform::Tr;
 
 // The files the upload sends: the in-store server's dump, or the two
 // back-ups of a shop without one.
@@ -23,14 +27,15 @@ std::vector<const char*> DataFiles() {
 
 class DataSend final : public Verb {
  public:
-  const char* Summary() const override { return "Upload the shop's data files to Bak/"; }
+  const char* Summary() const override { return Tr("Upload the shop's data files to Bak/"); }
   const char* Description() const override {
-    return "Log in centrally, then upload the shop's data files to the folder Bak/ of the\n"
-           "central FTP server (MDBDataSend), or with --lzh one LZH archive of them\n"
-           "(MDBDataSend_LZH).";
+    return Tr(
+        "Log in centrally, then upload the shop's data files to the folder Bak/ of the\n"
+        "central FTP server (MDBDataSend), or with --lzh one LZH archive of them\n"
+        "(MDBDataSend_LZH).");
   }
   void AddArguments(CLI::App& command) override {
-    command.add_flag("--lzh", lzh_, "Send the files packed into one LZH archive");
+    command.add_flag("--lzh", lzh_, Tr("Send the files packed into one LZH archive"));
   }
 
   Exit Run(Session& s) override {
@@ -50,11 +55,11 @@ class DataSend final : public Verb {
       const platform::FileFacts facts = platform::LookAtPath(file);
       if (facts.exists && facts.readable) continue;
       return s.Fail(
-          {"a data file to send is not there", platform::MapPath(file),
-           facts.exists
-               ? "not readable for this account"
-               : "missing (" + (facts.problem.empty() ? "no such file" : facts.problem) + ")",
-           "check that the shop's back-up wrote it, then run 'varnel data-send' again"});
+          {Tr("a data file to send is not there"), platform::MapPath(file),
+           facts.exists ? std::string(Tr("not readable for this account"))
+                        : Format(Tr("missing (%s)"), facts.problem.empty() ? Tr("no such file")
+                                                                           : facts.problem.c_str()),
+           Tr("check that the shop's back-up wrote it, then run 'varnel data-send' again")});
     }
     return Exit::kFailure;
   }

@@ -3,6 +3,7 @@
 
 #include "common/upload/err_log_send.h"
 #include "platform/files/scripting_fso.h"
+#include "platform/text/translation.h"
 #include "varnel/json_values.h"
 #include "varnel/log_history.h"
 #include "varnel/session.h"
@@ -11,14 +12,20 @@
 namespace varnel::cli {
 namespace {
 
+using platform::Format;
+using platform::Tr;
+
 class ErrLogDelete final : public Verb {
  public:
-  const char* Summary() const override { return "Delete the error logs of Brontal and Borkel2"; }
+  const char* Summary() const override {
+    return Tr("Delete the error logs of Brontal and Borkel2");
+  }
   const char* Description() const override {
-    return "Delete c:\\front\\Brontal\\Err.Log and c:\\front\\Borkel2\\Err.Log where they exist\n"
-           "(ErrLogDel), and print the files that were deleted. Warns when the last log\n"
-           "shipping that err.log records failed: the logs may hold lines never shipped.\n"
-           "Asks first on a terminal; without a terminal it runs only with --yes.";
+    return Tr(
+        "Delete c:\\front\\Brontal\\Err.Log and c:\\front\\Borkel2\\Err.Log where they exist\n"
+        "(ErrLogDel), and print the files that were deleted. Warns when the last log\n"
+        "shipping that err.log records failed: the logs may hold lines never shipped.\n"
+        "Asks first on a terminal; without a terminal it runs only with --yes.");
   }
 
   Exit Run(Session& s) override {
@@ -29,9 +36,13 @@ class ErrLogDelete final : public Verb {
       if (fso.FileExists(log)) present.push_back(log);
     }
     if (!present.empty()) {
-      std::string files;
-      for (std::size_t i = 0; i < present.size(); ++i) files += (i ? " and " : "") + present[i];
-      if (!s.Confirm("Delete " + files + "? They cannot be got back.")) return Exit::kRefused;
+      std::string files = present[0];
+      for (std::size_t i = 1; i < present.size(); ++i) {
+        files = Format(Tr("%s and %s"), files.c_str(), present[i].c_str());
+      }
+      if (!s.Confirm(Format(Tr("Delete %s? They cannot be got back."), files.c_str()))) {
+        return Exit::kRefused;
+      }
     }
     const std::size_t mark = s.Mark();
     ErrLogDel();
@@ -42,10 +53,10 @@ class ErrLogDelete final : public Verb {
       deleted.push_back(log);
       text.push_back(log);
     }
-    if (text.empty()) text.push_back("none");
+    if (text.empty()) text.push_back(Tr("none"));
     s.Value("deleted", deleted, text);
     if (s.LoggedSince(mark).empty()) return Exit::kSuccess;
-    return s.Fail({"the deletion failed", "", "see the err.log lines below", ""});
+    return s.Fail({Tr("the deletion failed"), "", Tr("see the err.log lines below"), ""});
   }
 
  private:
@@ -54,14 +65,15 @@ class ErrLogDelete final : public Verb {
   static void WarnOfAFailedShipping(Session& s) {
     const auto last = LastLineOf(ProgramLog("err.log"), "ErrLogSend");
     if (!last) {
-      s.Data("last_shipping", StateJson("no_failure_logged", "err.log holds no failed shipping"));
+      s.Data("last_shipping",
+             StateJson("no_failure_logged", Tr("err.log holds no failed shipping")));
       return;
     }
-    const std::string failed = last->time + " " + last->message;
+    const std::string failed = last->time + " " + ReadableLine(last->message);
     s.Data("last_shipping", StateJson("failed", failed));
-    s.Note("warning: the last log shipping in err.log failed (" + failed +
-           "): these logs may hold lines that were never shipped; 'varnel errlog-send' ships "
-           "them");
+    s.Note(Format(Tr("warning: the last log shipping in err.log failed (%s): these logs may hold "
+                     "lines that were never shipped; 'varnel errlog-send' ships them"),
+                  failed.c_str()));
   }
 };
 

@@ -7,6 +7,7 @@
 #include "common/upload/ftp_connect.h"
 #include "config/endpoints.h"
 #include "ftp/drovik.h"
+#include "platform/text/translation.h"
 #include "platform/text/variant.h"
 #include "varnel/ftp_cause.h"
 #include "varnel/json_values.h"
@@ -16,14 +17,16 @@
 namespace varnel::cli {
 namespace {
 
-constexpr char kPortAction[] = "check FTPPORT of T_ポート管理 in the central catalog 認証";
+using platform::Format;
+using platform::Tr;
 
 class FtpCheck final : public Verb {
  public:
-  const char* Summary() const override { return "Test the FTP login of the uploads"; }
+  const char* Summary() const override { return Tr("Test the FTP login of the uploads"); }
   const char* Description() const override {
-    return "Log in centrally, then test the FTP login that the uploads use (FtpConnect): the\n"
-           "host DefaultUpdateHost, the FTP port, user and password of the central login.";
+    return Tr(
+        "Log in centrally, then test the FTP login that the uploads use (FtpConnect): the\n"
+        "host DefaultUpdateHost, the FTP port, user and password of the central login.");
   }
 
   Exit Run(Session& s) override {
@@ -43,8 +46,9 @@ class FtpCheck final : public Verb {
     try {
       ftp.RemotePort(platform::Variant(st.FtpPort).ToInt32());
     } catch (...) {
-      return s.Fail(
-          {"no FTP port to use", "", "the central login gave \"" + st.FtpPort + "\"", kPortAction});
+      return s.Fail({Tr("no FTP port to use"), "",
+                     Format(Tr("the central login gave \"%s\""), st.FtpPort.c_str()),
+                     Tr("check FTPPORT of T_ポート管理 in the central catalog 認証")});
     }
     const auto start = std::chrono::steady_clock::now();
     const platform::Variant result = FtpConnect(ftp, host, st.FtpId, st.FtpPassword);
@@ -52,12 +56,14 @@ class FtpCheck final : public Verb {
     const double waited =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // A refused login is no run-time error: the session's event says why.
-    std::string cause = "see the err.log lines below";
+    std::string cause = Tr("see the err.log lines below");
     if (!errors.empty()) {
       cause = FtpCause(first_code, errors.front(), host, ftp.RemotePort(), waited);
     }
-    const Exit exit = s.Fail({"the FTP login failed", host + ":" + st.FtpPort + " as " + st.FtpId,
-                              cause, "check the FTP server and the FTP login of T_ポート管理"});
+    const Exit exit =
+        s.Fail({Tr("the FTP login failed"),
+                Format(Tr("%s:%s as %s"), host.c_str(), st.FtpPort.c_str(), st.FtpId.c_str()),
+                cause, Tr("check the FTP server and the FTP login of T_ポート管理")});
     for (std::size_t i = 1; i < errors.size(); ++i) s.Note("FTP: " + errors[i]);
     return exit;
   }

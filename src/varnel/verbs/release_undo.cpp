@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <set>
 
+#include "platform/text/translation.h"
 #include "release/release_undo.h"
 #include "varnel/arguments.h"
 #include "varnel/journal_json.h"
@@ -12,12 +13,17 @@
 namespace varnel::cli {
 namespace {
 
+using platform::Format;
+using platform::Tr;
+
 // "2026/12/13", or "2026/12/13 and 2026/12/14" for a release across midnight.
 std::string Days(const UndoPlan& plan) {
   std::set<std::string> days;
   for (const UndoPlanTable& t : plan.tables) days.insert(t.day);
   std::string text;
-  for (const std::string& day : days) text += (text.empty() ? "" : " and ") + day;
+  for (const std::string& day : days) {
+    text = text.empty() ? day : Format(Tr("%s and %s"), text.c_str(), day.c_str());
+  }
   return text;
 }
 
@@ -30,23 +36,24 @@ std::string Cause(std::string message) {
 
 class ReleaseUndoVerb final : public Verb {
  public:
-  const char* Summary() const override { return "Put back the rows of a release"; }
+  const char* Summary() const override { return Tr("Put back the rows of a release"); }
   const char* Description() const override {
-    return "Put the rows that entry ID of the release journal deleted back into their\n"
-           "tables, on the connection they came from, in one transaction (see\n"
-           "release-journal). Refuses, changing nothing, when a table holds rows of the\n"
-           "released day again (the float was registered again): --replace removes those\n"
-           "rows first, journaled as an entry of their own. The answer applies what the\n"
-           "question showed: when the tables changed in between, nothing is done. The undo\n"
-           "is an entry too; an entry is undone once. Asks first on a terminal, naming the\n"
-           "released day; without a terminal it runs only with --yes.";
+    return Tr(
+        "Put the rows that entry ID of the release journal deleted back into their\n"
+        "tables, on the connection they came from, in one transaction (see\n"
+        "release-journal). Refuses, changing nothing, when a table holds rows of the\n"
+        "released day again (the float was registered again): --replace removes those\n"
+        "rows first, journaled as an entry of their own. The answer applies what the\n"
+        "question showed: when the tables changed in between, nothing is done. The undo\n"
+        "is an entry too; an entry is undone once. Asks first on a terminal, naming the\n"
+        "released day; without a terminal it runs only with --yes.");
   }
   void AddArguments(CLI::App& command) override {
-    command.add_option("ID", id_, "The entry to undo")
+    command.add_option("ID", id_, Tr("The entry to undo"))
         ->required()
         ->check(WholeNumber(1, INT64_MAX));
     command.add_flag("--replace", replace_,
-                     "Remove the rows of the released day that are there again first");
+                     Tr("Remove the rows of the released day that are there again first"));
   }
 
   Exit Run(Session& s) override {
@@ -56,8 +63,8 @@ class ReleaseUndoVerb final : public Verb {
     // never deleted: no question for that.
     const UndoPlan plan = PlanReleaseUndo(id_, {.replace = replace_});
     if (plan.outcome == UndoOutcome::Ready &&
-        !s.Confirm(plan.message + " Undo entry " + std::to_string(id_) + " (released day " +
-                   Days(plan) + ")?")) {
+        !s.Confirm(Format(Tr("%s Undo entry %lld (released day %s)?"), plan.message.c_str(), id_,
+                          Days(plan).c_str()))) {
       return Exit::kRefused;
     }
     return Report(s, ApplyReleaseUndo(plan));
@@ -81,7 +88,7 @@ class ReleaseUndoVerb final : public Verb {
                         {"still_there", t.still_there}});
     }
     s.Data("tables", std::move(tables));
-    const std::string entry = "entry " + std::to_string(r.entry);
+    const std::string refused = Format(Tr("refused to undo entry %lld"), r.entry);
     switch (r.outcome) {
       case UndoOutcome::Restored:
       case UndoOutcome::NothingToUndo:
@@ -89,18 +96,19 @@ class ReleaseUndoVerb final : public Verb {
         return Exit::kSuccess;
       case UndoOutcome::Refused:
         // The rows of the day are there again, or changed since the question.
-        return s.Refuse({"refused to undo " + entry, "", Cause(r.message),
-                         // A change since the question says itself what to do.
-                         r.changed_since_plan
-                             ? ""
-                             : "give --replace to remove those rows first; they are journaled"});
+        return s.Refuse(
+            {refused, "", Cause(r.message),
+             // A change since the question says itself what to do.
+             r.changed_since_plan
+                 ? ""
+                 : Tr("give --replace to remove those rows first; they are journaled")});
       case UndoOutcome::AlreadyUndone:
       case UndoOutcome::NotUndoable:
-        return s.Refuse({"refused to undo " + entry, "", Cause(r.message), ""});
+        return s.Refuse({refused, "", Cause(r.message), ""});
       case UndoOutcome::NotFound:
-        return s.Fail({"the undo failed", "", r.message, "see 'varnel release-journal'"});
+        return s.Fail({Tr("the undo failed"), "", r.message, Tr("see 'varnel release-journal'")});
       default:
-        return s.Fail({"the undo failed", "", r.message, ""});
+        return s.Fail({Tr("the undo failed"), "", r.message, ""});
     }
   }
 

@@ -19,6 +19,7 @@
 #include "platform/files/private_profile.h"
 #include "platform/network/tcp_probe.h"
 #include "platform/runtime/error.h"
+#include "platform/text/translation.h"
 #include "varnel/session.h"
 #include "varnel/status/bounded_call.h"
 #include "varnel/status/last_outcomes.h"
@@ -27,6 +28,9 @@
 
 namespace varnel::cli {
 namespace {
+
+using platform::Format;
+using platform::Tr;
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -66,44 +70,46 @@ std::string FolderState(const std::string& path, const std::string& advice, Json
   ok = facts.exists && facts.folder;
   if (!facts.problem.empty()) {
     json["state"] = "unreadable";
-    json["state_text"] = "cannot be looked at: " + facts.problem;
+    json["state_text"] = Format(Tr("cannot be looked at: %s"), facts.problem.c_str());
   } else if (!facts.exists) {
     json["state"] = "missing";
-    json["state_text"] = "missing: " + advice;
+    json["state_text"] = Format(Tr("missing: %s"), advice.c_str());
   } else if (!facts.folder) {
     json["state"] = "not_a_folder";
-    json["state_text"] = "not a folder: " + advice;
+    json["state_text"] = Format(Tr("not a folder: %s"), advice.c_str());
   } else {
     json["state"] = "found";
-    json["state_text"] = std::string("found; ") + (facts.writable ? "writable" : "read-only") +
-                         " for this account; " + facts.owner + ":" + facts.group + " " +
-                         platform::ModeText(facts.mode);
+    json["state_text"] =
+        Format(facts.writable ? Tr("found; writable for this account; %s:%s %s")
+                              : Tr("found; read-only for this account; %s:%s %s"),
+               facts.owner.c_str(), facts.group.c_str(), platform::ModeText(facts.mode).c_str());
     json["writable"] = facts.writable;
   }
-  return path + " (" + json["state_text"].get<std::string>() + ")";
+  return Format(Tr("%s (%s)"), path.c_str(), json["state_text"].get<std::string>().c_str());
 }
 
 // What became of the central login, after "the central login, ".
 std::string LoginWords(const std::string& state) {
-  if (state == "timed_out") return "which did not answer in time";
-  if (state == "failed") return "which failed";
-  if (state == "no_row") return "which has no row for the shop";
-  return "which was not tried";
+  if (state == "timed_out") return Tr("which did not answer in time");
+  if (state == "failed") return Tr("which failed");
+  if (state == "no_row") return Tr("which has no row for the shop");
+  return Tr("which was not tried");
 }
 
 class Status final : public Verb {
  public:
-  const char* Summary() const override { return "Show where the shop stands"; }
+  const char* Summary() const override { return Tr("Show where the shop stands"); }
   const char* Description() const override {
-    return "Show where the shop stands, without running the start-up: the program folder, the\n"
-           "drive root, the local database, the in-store server (store variable 00004, read\n"
-           "from the local database), the central server (SQLSERVER/ADDRESS and ADDRESS2)\n"
-           "and its login, the FTP host of the uploads with the port of that login, the\n"
-           "settings and credentials files with their modes, and the last outcome of the\n"
-           "release (the journal), the log shipping and the update (err.log, Haishin.log).\n"
-           "Each server is probed for at most 2 s, all at once, so the answer comes within\n"
-           "seconds when every server is down. Exits 1 when something the operations need\n"
-           "is missing or does not answer.";
+    return Tr(
+        "Show where the shop stands, without running the start-up: the program folder, the\n"
+        "drive root, the local database, the in-store server (store variable 00004, read\n"
+        "from the local database), the central server (SQLSERVER/ADDRESS and ADDRESS2)\n"
+        "and its login, the FTP host of the uploads with the port of that login, the\n"
+        "settings and credentials files with their modes, and the last outcome of the\n"
+        "release (the journal), the log shipping and the update (err.log, Haishin.log).\n"
+        "Each server is probed for at most 2 s, all at once, so the answer comes within\n"
+        "seconds when every server is down. Exits 1 when something the operations need\n"
+        "is missing or does not answer.");
   }
 
   Exit Run(Session& s) override {
@@ -126,11 +132,12 @@ class Status final : public Verb {
     Json json;
     bool ok = false;
     std::string line = FolderState(
-        folder, "set VARNEL_PROGRAM_FOLDER to the folder of BrontalPro.ini and err.log", json, ok);
+        folder, Tr("set VARNEL_PROGRAM_FOLDER to the folder of BrontalPro.ini and err.log"), json,
+        ok);
     part("program_folder", json, line, ok);
     line = FolderState(platform::DriveRoot(),
-                       "set VARNEL_DRIVE_ROOT to the folder that stands for the drives (c/front "
-                       "holds the local database)",
+                       Tr("set VARNEL_DRIVE_ROOT to the folder that stands for the drives "
+                          "(c/front holds the local database)"),
                        json, ok);
     part("drive_root", json, line, ok);
 
@@ -155,8 +162,8 @@ class Status final : public Verb {
     } else {
       Json none = {{"state", "not_probed"},
                    {"state_text",
-                    "not probed: its address is store variable 00004 of the local database, "
-                    "which cannot be read"}};
+                    Tr("not probed: its address is store variable 00004 of the local database, "
+                       "which cannot be read")}};
       part("in_store_server", none, none["state_text"].get<std::string>(), false);
     }
     for (const ServerCheck& check : central.servers) {
@@ -177,9 +184,11 @@ class Status final : public Verb {
 
     if (all_ok) return Exit::kSuccess;
     std::string names;
-    for (const std::string& key : down) names += (names.empty() ? "" : ", ") + key;
-    return s.Fail(
-        {"not everything the operations need is there", names, "see the lines of each above", ""});
+    for (const std::string& key : down) {
+      names = names.empty() ? key : Format(Tr("%s, %s"), names.c_str(), key.c_str());
+    }
+    return s.Fail({Tr("not everything the operations need is there"), names,
+                   Tr("see the lines of each above"), ""});
   }
 
  private:
@@ -201,9 +210,10 @@ class Status final : public Verb {
       json = {{"path", wanted},
               {"state", "missing"},
               {"state_text",
-               "missing, and no .accdb beside it: is the drive root right, and the shop's "
-               "point-of-sale programs installed?"}};
-      part("local_database", json, wanted + " (" + json["state_text"].get<std::string>() + ")",
+               Tr("missing, and no .accdb beside it: is the drive root right, and the shop's "
+                  "point-of-sale programs installed?")}};
+      part("local_database", json,
+           Format(Tr("%s (%s)"), wanted.c_str(), json["state_text"].get<std::string>().c_str()),
            false);
       return shop;
     }
@@ -215,21 +225,21 @@ class Status final : public Verb {
     bool ok = false;
     if (!read.in_time) {
       json["state"] = "timed_out";
-      state = "found, but not read within " + platform::SecondsText(kProbeBound) +
-              " (another program holding it locked?)";
+      state = Format(Tr("found, but not read within %s (another program holding it locked?)"),
+                     platform::SecondsText(kProbeBound).c_str());
     } else if (read.error) {
       json["state"] = "unreadable";
-      state = "found, but cannot be read: " + ErrorText(read.error);
+      state = Format(Tr("found, but cannot be read: %s"), ErrorText(read.error).c_str());
     } else {
       shop = read.value;
       ok = facts.readable && facts.writable;
       json["state"] = ok ? "found" : "read_only";
-      state = std::string("found, ") +
-              (ok ? "readable and writable" : "readable, not writable for this account");
+      state = ok ? Tr("found, readable and writable")
+                 : Tr("found, readable, not writable for this account");
       json["shop"] = shop->member;
     }
     json["state_text"] = state;
-    part("local_database", json, path + " (" + state + ")", ok);
+    part("local_database", json, Format(Tr("%s (%s)"), path.c_str(), state.c_str()), ok);
     return shop;
   }
 
@@ -237,16 +247,16 @@ class Status final : public Verb {
     if (address.empty() || address == "SVDB") {
       ServerCheck none;
       none.ok = true;
-      none.json = {{"address", address}, {"origin", "store variable 00004"}};
-      none.line = address.empty() ? "none" : "SVDB";
+      none.json = {{"address", address}, {"origin", Tr("store variable 00004")}};
+      none.line = address.empty() ? Tr("none") : "SVDB";
       SetState(none, "none",
-               "the shop has no in-store server: the release works on the local database");
+               Tr("the shop has no in-store server: the release works on the local database"));
       return none;
     }
     return CheckSqlServer(
-        address, kInStoreCatalog, "store variable 00004",
-        "is the in-store SQL server running and reachable, and does store variable 00004 of the "
-        "local database name it?",
+        address, kInStoreCatalog, Tr("store variable 00004"),
+        Tr("is the in-store SQL server running and reachable, and does store variable 00004 of "
+           "the local database name it?"),
         Left(deadline));
   }
 
@@ -256,7 +266,7 @@ class Status final : public Verb {
     const std::string ini = platform::ProgramFolder() + "/BrontalPro.ini";
     std::vector<std::pair<std::string, std::string>> addresses;  // address, origin
     if (shop && IsHeadOffice(shop->member)) {
-      addresses.emplace_back(HeadOfficeAddress(), "Endpoints/HeadOfficeAddress (head office)");
+      addresses.emplace_back(HeadOfficeAddress(), Tr("Endpoints/HeadOfficeAddress (head office)"));
     } else {
       const std::string built_in = BuiltInCentralAddress();
       const std::string first =
@@ -267,8 +277,8 @@ class Status final : public Verb {
       if (second != first) addresses.emplace_back(second, "SQLSERVER/ADDRESS2");
     }
     const std::string advice =
-        "is the central SQL server running and reachable, and is SQLSERVER/ADDRESS in "
-        "BrontalPro.ini right?";
+        Tr("is the central SQL server running and reachable, and is SQLSERVER/ADDRESS in "
+           "BrontalPro.ini right?");
     look.servers.resize(addresses.size());
     std::vector<std::thread> probes;
     for (std::size_t i = 0; i < addresses.size(); ++i) {
@@ -282,16 +292,16 @@ class Status final : public Verb {
     // The central login, on the first address that answers, as LoginCheck
     // tries them; it gives the FTP port.
     look.login.json = {{"catalog", kNinsyoCatalog}, {"login", kNinsyoId}};
-    look.login.line = std::string(kNinsyoId) + " in catalog " + kNinsyoCatalog;
+    look.login.line = Format(Tr("%s in catalog %s"), kNinsyoId, kNinsyoCatalog);
     std::string ftp_port;
     const ServerCheck* answering = nullptr;
     for (const ServerCheck& server : look.servers) {
       if (server.ok && !answering) answering = &server;
     }
     if (!shop) {
-      SetState(look.login, "not_tried", "not tried: the shop's member number is unknown");
+      SetState(look.login, "not_tried", Tr("not tried: the shop's member number is unknown"));
     } else if (!answering) {
-      SetState(look.login, "not_tried", "not tried: no central server answers");
+      SetState(look.login, "not_tried", Tr("not tried: no central server answers"));
     } else {
       const std::string address = answering->json["address"];
       const std::string member = shop->member;
@@ -303,15 +313,17 @@ class Status final : public Verb {
       look.login.json["address"] = address;
       if (!row.in_time) {
         SetState(look.login, "timed_out",
-                 "no answer within " + platform::SecondsText(Left(deadline)) + " at " + address);
+                 Format(Tr("no answer within %s at %s"),
+                        platform::SecondsText(Left(deadline)).c_str(), address.c_str()));
       } else if (row.error) {
         SetState(look.login, "failed",
-                 "failed at " + address + ": " + ErrorText(row.error) +
-                     ": is the NinsyoPassword of credentials.ini the central server's?");
+                 Format(Tr("failed at %s: %s: is the NinsyoPassword of credentials.ini the "
+                           "central server's?"),
+                        address.c_str(), ErrorText(row.error).c_str()));
       } else if (!*row.value) {
         SetState(look.login, "no_row",
-                 "no row for shop " + member + " in T_DB管理 at " + address +
-                     ": ask head office to register the shop");
+                 Format(Tr("no row for shop %s in %s at %s: ask head office to register the shop"),
+                        member.c_str(), "T_DB管理", address.c_str()));
       } else {
         const LoginRow& found = **row.value;
         look.login.ok = true;
@@ -320,9 +332,9 @@ class Status final : public Verb {
         look.login.json["database"] = found.database;
         look.login.json["ftp_user"] = found.ftp_user;
         SetState(look.login, "found",
-                 "shop " + member + " found at " + address + ": database " + found.database +
-                     " on " + found.server + ", FTP port " + found.ftp_port + ", FTP user " +
-                     found.ftp_user);
+                 Format(Tr("shop %s found at %s: database %s on %s, FTP port %s, FTP user %s"),
+                        member.c_str(), address.c_str(), found.database.c_str(),
+                        found.server.c_str(), found.ftp_port.c_str(), found.ftp_user.c_str()));
       }
     }
 
@@ -335,16 +347,17 @@ class Status final : public Verb {
     if (port <= 0 || port > 65535) {
       look.ftp.json = {
           {"host", host}, {"port", nullptr}, {"origin", "Endpoints/DefaultUpdateHost"}};
-      look.ftp.line = host + " (Endpoints/DefaultUpdateHost)";
+      look.ftp.line = Format(Tr("%s (%s)"), host.c_str(), "Endpoints/DefaultUpdateHost");
       SetState(look.ftp, "not_probed",
                ftp_port.empty()
-                   ? "not probed: its port comes from the central login, " +
-                         LoginWords(look.login.json["state"].get<std::string>())
-                   : "not probed: the central login gives no port: \"" + ftp_port + "\"");
+                   ? Format(Tr("not probed: its port comes from the central login, %s"),
+                            LoginWords(look.login.json["state"].get<std::string>()).c_str())
+                   : Format(Tr("not probed: the central login gives no port: \"%s\""),
+                            ftp_port.c_str()));
       return look;
     }
-    look.ftp = CheckFtpServer(host, port, "Endpoints/DefaultUpdateHost, port of the central login",
-                              Left(deadline));
+    look.ftp = CheckFtpServer(
+        host, port, Tr("Endpoints/DefaultUpdateHost, port of the central login"), Left(deadline));
     return look;
   }
 
@@ -357,14 +370,14 @@ class Status final : public Verb {
       json["mode"] = platform::ModeText(settings.mode);
       json["owner"] = settings.owner;
       json["group"] = settings.group;
-      text = "mode " + platform::ModeText(settings.mode) + ", " + settings.owner + ":" +
-             settings.group;
+      text = Format(Tr("mode %s, %s:%s"), platform::ModeText(settings.mode).c_str(),
+                    settings.owner.c_str(), settings.group.c_str());
     } else {
       json["state"] = "missing";
-      text = "missing: every setting takes its default";
+      text = Tr("missing: every setting takes its default");
     }
     json["state_text"] = text;
-    s.Value("settings_file", Coded(json), {ini + " (" + text + ")"});
+    s.Value("settings_file", Coded(json), {Format(Tr("%s (%s)"), ini.c_str(), text.c_str())});
 
     const std::string file = CredentialsFile();
     const platform::FileFacts credentials = platform::LookAtPath(file);
@@ -374,20 +387,21 @@ class Status final : public Verb {
       json["mode"] = platform::ModeText(credentials.mode);
       json["owner"] = credentials.owner;
       json["group"] = credentials.group;
-      text = "mode " + platform::ModeText(credentials.mode) + ", " + credentials.owner + ":" +
-             credentials.group;
-      if (!credentials.readable) text += "; this account cannot read it";
+      text = Format(Tr("mode %s, %s:%s"), platform::ModeText(credentials.mode).c_str(),
+                    credentials.owner.c_str(), credentials.group.c_str());
+      if (!credentials.readable) text = Format(Tr("%s; this account cannot read it"), text.c_str());
       if (credentials.mode & 0007) {
-        const std::string warning = "others may read the passwords: chmod o-rwx " + file;
+        const std::string warning =
+            Format(Tr("others may read the passwords: chmod o-rwx %s"), file.c_str());
         json["warning"] = warning;
-        text += "; warning: " + warning;
+        text = Format(Tr("%s; warning: %s"), text.c_str(), warning.c_str());
       }
     } else {
       json["state"] = "missing";
-      text = "missing: the built-in passwords are used";
+      text = Tr("missing: the built-in passwords are used");
     }
     json["state_text"] = text;
-    s.Value("credentials_file", Coded(json), {file + " (" + text + ")"});
+    s.Value("credentials_file", Coded(json), {Format(Tr("%s (%s)"), file.c_str(), text.c_str())});
   }
 };
 

@@ -6,6 +6,7 @@
 #include "common/verup/ver_up_treat.h"
 #include "ftp/drovik.h"
 #include "platform/files/paths.h"
+#include "platform/text/translation.h"
 #include "varnel/arguments.h"
 #include "varnel/ftp_cause.h"
 #include "varnel/session.h"
@@ -14,6 +15,9 @@
 namespace varnel::cli {
 namespace {
 
+using platform::Format;
+using platform::Tr;
+
 // The update logs its successes through the error log too.
 constexpr char kSuccess[] = ") - VerUpTreat:VerUp成功(";
 // A download that failed or was not whole.
@@ -21,15 +25,16 @@ constexpr char kNotUpdated[] = "VerUpTreat:更新できませんでした(";
 
 class VerUp final : public Verb {
  public:
-  const char* Summary() const override { return "Update the family's programs"; }
+  const char* Summary() const override { return Tr("Update the family's programs"); }
   const char* Description() const override {
-    return "Log in centrally, then update the programs in the program folder that the\n"
-           "central version-management table flags for this store and PC (VerUpTreat), and\n"
-           "record their versions there. INIT leaves Galdrin alone, MAIN leaves Hestorn alone,\n"
-           "as the programs that run the update at their start do.";
+    return Tr(
+        "Log in centrally, then update the programs in the program folder that the\n"
+        "central version-management table flags for this store and PC (VerUpTreat), and\n"
+        "record their versions there. INIT leaves Galdrin alone, MAIN leaves Hestorn alone,\n"
+        "as the programs that run the update at their start do.");
   }
   void AddArguments(CLI::App& command) override {
-    command.add_option("CALLER", caller_, "INIT or MAIN: the caller kind of the update")
+    command.add_option("CALLER", caller_, Tr("INIT or MAIN: the caller kind of the update"))
         ->required()
         ->check(OneOf({"INIT", "MAIN"}));
   }
@@ -37,7 +42,7 @@ class VerUp final : public Verb {
   Exit Run(Session& s) override {
     // The login gives the FTP settings the update falls back on; a row of its
     // own can do without them, so the update runs either way.
-    if (!s.logged_in()) s.Note("going on with the FTP settings of the version-management row");
+    if (!s.logged_in()) s.Note(Tr("going on with the FTP settings of the version-management row"));
     Drovik ftp;
     std::int32_t ftp_code = 0;
     std::string ftp_text;
@@ -73,7 +78,7 @@ class VerUp final : public Verb {
       updated.push_back(program);
       updated_text.push_back(program);
     }
-    if (updated_text.empty()) updated_text.push_back("none");
+    if (updated_text.empty()) updated_text.push_back(Tr("none"));
     s.Value("updated", updated, updated_text);
 
     Json versions = Json::object();
@@ -85,22 +90,23 @@ class VerUp final : public Verb {
       version_text.push_back(std::string(program) + " " + version);
     }
     s.Value("versions", versions,
-            version_text.empty() ? std::vector<std::string>{"none"} : version_text);
+            version_text.empty() ? std::vector<std::string>{Tr("none")} : version_text);
     if (!failed) return Exit::kSuccess;
     if (not_updated.empty()) return Exit::kFailure;
     // The log names the program only: say what its download met.
-    const std::string where =
-        ftp.RemoteHost() + ":" + std::to_string(ftp.RemotePort()) + ", " + not_updated;
+    const std::string where = Format(Tr("%s:%d, %s"), ftp.RemoteHost().c_str(),
+                                     static_cast<int>(ftp.RemotePort()), not_updated.c_str());
+    const std::string what = Format(Tr("the download of %s failed"), not_updated.c_str());
     if (ftp_code != 0) {
-      return s.Fail({"the download of " + not_updated + " failed", where,
+      return s.Fail({what, where,
                      FtpCause(ftp_code, ftp_text, ftp.RemoteHost(), ftp.RemotePort(), waited),
-                     "check the FTP server and the program's file there, then run the update "
-                     "again"});
+                     Tr("check the FTP server and the program's file there, then run the update "
+                        "again")});
     }
-    return s.Fail({"the download of " + not_updated + " failed", where,
-                   "the file received is not whole: its size or checksum differs from the "
-                   "server's",
-                   "check the program's file on the server, then run the update again"});
+    return s.Fail({what, where,
+                   Tr("the file received is not whole: its size or checksum differs from the "
+                      "server's"),
+                   Tr("check the program's file on the server, then run the update again")});
   }
 
  private:

@@ -4,6 +4,7 @@
 
 #include "common/state/state.h"
 #include "common/verup/ver_up_kanri_check.h"
+#include "platform/text/translation.h"
 #include "varnel/arguments.h"
 #include "varnel/json_values.h"
 #include "varnel/session.h"
@@ -12,20 +13,24 @@
 namespace varnel::cli {
 namespace {
 
+using platform::Format;
+using platform::Tr;
+
 const std::map<std::string, std::string> kPrograms = {
     {"1", "Galdrin"}, {"2", "Hestorn"}, {"3", "Brontal"}, {"4", "BorkelCTI"}};
 
 class VerUpCheck final : public Verb {
  public:
-  const char* Summary() const override { return "Print a program's update flag for this PC"; }
+  const char* Summary() const override { return Tr("Print a program's update flag for this PC"); }
   const char* Description() const override {
-    return "Read one program's update flag for this store and PC from the central\n"
-           "version-management table (VerUpKanriCheck). KIND: 1 Galdrin, 2 Hestorn,\n"
-           "3 Brontal, 4 BorkelCTI. Flag 1: the program is to be updated; 0: no row or\n"
-           "no flag.";
+    return Tr(
+        "Read one program's update flag for this store and PC from the central\n"
+        "version-management table (VerUpKanriCheck). KIND: 1 Galdrin, 2 Hestorn,\n"
+        "3 Brontal, 4 BorkelCTI. Flag 1: the program is to be updated; 0: no row or\n"
+        "no flag.");
   }
   void AddArguments(CLI::App& command) override {
-    command.add_option("KIND", kind_, "1 Galdrin, 2 Hestorn, 3 Brontal, 4 BorkelCTI")
+    command.add_option("KIND", kind_, Tr("1 Galdrin, 2 Hestorn, 3 Brontal, 4 BorkelCTI"))
         ->required()
         ->check(OneOf({"1", "2", "3", "4"}));
   }
@@ -36,9 +41,10 @@ class VerUpCheck final : public Verb {
     s.Value("program", kPrograms.at(kind_));
     // An empty flag is the check's failure; its lines say why.
     if (flag.empty()) {
-      return s.Fail({"the update flag cannot be read",
-                     "central server " + State().SqlAddress + ", catalog バージョンアップ管理",
-                     "see the err.log lines below", ""});
+      return s.Fail({Tr("the update flag cannot be read"),
+                     Format(Tr("central server %s, catalog %s"), State().SqlAddress.c_str(),
+                            "バージョンアップ管理"),
+                     Tr("see the err.log lines below"), ""});
     }
     s.Value("flag", WholeNumberOrNull(flag));
     return Exit::kSuccess;

@@ -6,6 +6,7 @@
 
 #include "support/loopback_ports.h"
 #include "support/odbc_fixture.h"
+#include "support/tds_server.h"
 #include "varnel/varnel_fixture.h"
 
 namespace varnel::testing {
@@ -50,6 +51,26 @@ TEST_F(LoginCheckVerbTest, FailuresExit1AndSayWhy) {
   CommandRun unknown = Varnel({"login-check"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_NE(unknown.err.find("no login for shop 0000100001"), std::string::npos) << unknown.err;
+}
+
+// The logger doubles every apostrophe of err.log's lines; the operator reads
+// the server's message as it was sent, and the file and "log" keep the line
+// as written.
+TEST_F(LoginCheckVerbTest, ARefusedLoginReadsAsTheServerSentIt) {
+  TdsServer strict(dir_ / "strict", TdsServerOptions{"sa", "5827", false});
+  Setting("SQLSERVER", "ADDRESS", strict.address());
+  Setting("SQLSERVER", "ADDRESS2", strict.address());
+  CommandRun run = Varnel({"login-check"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Login failed for user 'NinsyoID'."), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("''"), std::string::npos) << run.err;
+  bool doubled = false;
+  for (const std::string& line : Logged())
+    doubled |= line.find("''NinsyoID''") != std::string::npos;
+  EXPECT_TRUE(doubled) << "err.log keeps the line as the logger writes it";
+
+  auto json = nlohmann::json::parse(Varnel({"--json", "login-check"}).out);
+  EXPECT_NE(json["log"].dump().find("''NinsyoID''"), std::string::npos) << json.dump();
 }
 
 using FtpCheckVerbTest = VarnelTest;
