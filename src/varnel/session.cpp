@@ -334,6 +334,9 @@ int Session::Finish(Exit exit) {
                 log_.empty() ? Tr("no reason was logged") : Tr("see the err.log lines below"), ""});
   }
   ShowLogged();
+  // A progress line left on the terminal would share its line with the
+  // results on standard output.
+  err_.EndStatus();
   const int status = static_cast<int>(exit);
   if (json_) {
     Json out;
