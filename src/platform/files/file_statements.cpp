@@ -16,26 +16,13 @@
 #include "platform/files/paths.h"
 #include "platform/files/write_all.h"
 #include "platform/runtime/error.h"
+#include "platform/runtime/unique_fd.h"
 
 namespace varnel::platform {
 namespace fs = std::filesystem;
 namespace {
 
 constexpr long kErrDiskFull = 61;
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 [[noreturn]] void RaiseFor(int error) {
   switch (error) {
@@ -101,7 +88,7 @@ void FileCopy(std::string_view source, std::string_view destination) {
   const std::string from = MapPath(source);
   const std::string to = MapPath(destination);
 
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat src {};
   if (in.get() < 0 && errno == EACCES) Raise(kErrPermissionDenied);
   if (in.get() < 0 || ::fstat(in.get(), &src) != 0 || !S_ISREG(src.st_mode)) {

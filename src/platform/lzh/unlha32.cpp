@@ -16,6 +16,7 @@
 #include "platform/lzh/file_member.h"
 #include "platform/lzh/member_index.h"
 #include "platform/process/create_process.h"
+#include "platform/runtime/unique_fd.h"
 #include "platform/text/ansi_codepage.h"
 #include "platform/text/ascii_text.h"
 
@@ -78,20 +79,6 @@ struct Entry {
   std::size_t file = 0;  // index into the command's files when not kept
 };
 
-class FdGuard {
- public:
-  explicit FdGuard(int fd) : fd_(fd) {}
-  ~FdGuard() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FdGuard(const FdGuard&) = delete;
-  FdGuard& operator=(const FdGuard&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 int Run(std::string_view command_line, std::string& message) {
   Command command;
   if (!ParseCommandLine(command_line, command, message)) return kUnlhaErrorCommandLine;
@@ -126,7 +113,7 @@ int Run(std::string_view command_line, std::string& message) {
 
   // The members of an existing archive keep their places; a listed file of
   // the same name takes the place of the first, later ones drop out.
-  FdGuard old(::open(command.archive.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd old(::open(command.archive.c_str(), O_RDONLY | O_CLOEXEC));
   if (old.get() < 0 && errno != ENOENT) {
     message = command.archive + ": " + std::strerror(errno);
     return kUnlhaErrorArchive;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/runtime/unique_fd.h"
 #include "platform/text/translation.h"
 
 namespace varnel::platform {
@@ -26,20 +27,6 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::size_t kAnswerBytes = 512;
-
-class Socket {
- public:
-  explicit Socket(int fd) : fd_(fd) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 int MillisecondsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
@@ -150,29 +137,29 @@ void SetFailure(ProbeResult& result, int error) {
 
 // Connects to one address within the deadline: the socket, or none with
 // the failure in `result`.
-std::unique_ptr<Socket> Connect(const sockaddr_storage& address, socklen_t length,
-                                Clock::time_point deadline, milliseconds bound,
-                                ProbeResult& result) {
+std::unique_ptr<UniqueFd> Connect(const sockaddr_storage& address, socklen_t length,
+                                  Clock::time_point deadline, milliseconds bound,
+                                  ProbeResult& result) {
   result.address = AddressText(address);
-  auto socket = std::make_unique<Socket>(
+  auto socket = std::make_unique<UniqueFd>(
       ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (socket->fd() < 0) {
+  if (socket->get() < 0) {
     SetFailure(result, errno);
     return nullptr;
   }
-  if (::connect(socket->fd(), reinterpret_cast<const sockaddr*>(&address), length) != 0 &&
+  if (::connect(socket->get(), reinterpret_cast<const sockaddr*>(&address), length) != 0 &&
       errno != EINPROGRESS) {
     SetFailure(result, errno);
     return nullptr;
   }
-  if (!WaitFor(socket->fd(), POLLOUT, deadline)) {
+  if (!WaitFor(socket->get(), POLLOUT, deadline)) {
     result.state = ProbeState::kTimedOut;
     result.cause = Format(Tr("no connection within %s"), SecondsText(bound).c_str());
     return nullptr;
   }
   int error = 0;
   socklen_t size = sizeof error;
-  ::getsockopt(socket->fd(), SOL_SOCKET, SO_ERROR, &error, &size);
+  ::getsockopt(socket->get(), SOL_SOCKET, SO_ERROR, &error, &size);
   if (error != 0) {
     SetFailure(result, error);
     return nullptr;
@@ -180,25 +167,25 @@ std::unique_ptr<Socket> Connect(const sockaddr_storage& address, socklen_t lengt
   return socket;
 }
 
-void Converse(const Socket& socket, const ProbeRequest& request, Clock::time_point deadline,
+void Converse(const UniqueFd& socket, const ProbeRequest& request, Clock::time_point deadline,
               ProbeResult& result) {
   result.state = ProbeState::kAnswered;
   result.cause = Tr("connected");
   if (!request.greeting.empty() &&
-      ::send(socket.fd(), request.greeting.data(), request.greeting.size(), MSG_NOSIGNAL) < 0) {
+      ::send(socket.get(), request.greeting.data(), request.greeting.size(), MSG_NOSIGNAL) < 0) {
     result.state = ProbeState::kClosed;
     result.cause = Format(Tr("the connection broke at once: %s"), std::strerror(errno));
     return;
   }
   if (!request.await_answer) return;
-  if (!WaitFor(socket.fd(), POLLIN, deadline)) {
+  if (!WaitFor(socket.get(), POLLIN, deadline)) {
     result.state = ProbeState::kNoAnswer;
     result.cause =
         Format(Tr("connected, but no answer within %s"), SecondsText(request.bound).c_str());
     return;
   }
   char buffer[kAnswerBytes];
-  const ssize_t got = ::recv(socket.fd(), buffer, sizeof buffer, 0);
+  const ssize_t got = ::recv(socket.get(), buffer, sizeof buffer, 0);
   if (got > 0) {
     result.answer.assign(buffer, static_cast<std::size_t>(got));
     result.cause = Tr("answered");
@@ -269,7 +256,7 @@ ProbeResult ProbeTcp(const ProbeRequest& request) {
   }
   // Each address in turn, as a client does, until one connects.
   for (std::size_t i = 0; i < found->list.size(); ++i) {
-    std::unique_ptr<Socket> socket =
+    std::unique_ptr<UniqueFd> socket =
         Connect(found->list[i], found->lengths[i], deadline, request.bound, result);
     if (socket) {
       Converse(*socket, request, deadline, result);
