@@ -40,6 +40,16 @@ class InterruptionTest : public VarnelTest {
         SqliteQuery(LocalDatabaseFile(), "select count(*) from 顧客マスタ where " + where)[0][0]);
   }
 
+  // Customers masked by the committed transactions of a run going on; 0
+  // while the writer holds the file.
+  long MaskedSoFar() const {
+    try {
+      return Count("住所１ = 'XXXXXXXXXX'");
+    } catch (...) {
+      return 0;
+    }
+  }
+
   // The database is whole, and every customer is masked entirely or not at
   // all, in whole transactions; returns how many are masked.
   long CheckMaskedGroups() const {
@@ -61,8 +71,13 @@ class InterruptionTest : public VarnelTest {
 
 TEST_F(InterruptionTest, CtrlCStopsTheMaskingBetweenTransactions) {
   auto run = OnTerminal({"mask-customers", "--yes"});
-  // A later count than the first: the pass is under way.
-  ASSERT_TRUE(run->WaitFor("000/100000 rows", 120s)) << run->output();
+  // Under way once the first transaction is committed; the terminal is read
+  // meanwhile so that its output never holds the run back.
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (MaskedSoFar() == 0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << run->output();
+    run->WaitFor("\n(never)", 20ms);
+  }
   run->Type("\x03");
   EXPECT_EQ(run->Finish(), 130) << run->output();
 
@@ -85,14 +100,7 @@ TEST_F(InterruptionTest, SigtermStopsTheMaskingAndSaysSoInJson) {
   const pid_t pid = Start({"mask-customers", "--yes", "--json"}, "term");
   // Under way once the first transaction is committed.
   const auto deadline = std::chrono::steady_clock::now() + 120s;
-  for (;;) {
-    long masked = 0;
-    try {
-      masked = Count("住所１ = 'XXXXXXXXXX'");
-    } catch (...) {
-      // the writer holds the file for a moment
-    }
-    if (masked > 0) break;
+  while (MaskedSoFar() == 0) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the masking never began";
     std::this_thread::sleep_for(20ms);
   }
